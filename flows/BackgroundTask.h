@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QPointer>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "flows/TaskParameters.h"
+#include "service/Cancellation.h"
+
+class QObject;
+
+namespace library {
+
+class BackgroundTask;
+
+// What a task body sees of its task while it runs on its worker thread.
+class TaskContext {
+public:
+    explicit TaskContext(BackgroundTask& task) : task_(task) {}
+
+    const std::string& name() const;
+    const TaskParameters& parameters() const;
+    // True once the owner has asked the task to stop or terminate.
+    bool isCancelled() const;
+    // The answer handed to the completion.
+    void setAnswer(nlohmann::ordered_json answer);
+    // Posts a message to the owner's message handler, which runs on the main thread, in order,
+    // before the completion.
+    void post(std::uint16_t number, TaskValue value);
+
+private:
+    BackgroundTask& task_;
+};
+
+// A named request run on a worker thread of its own. The completion runs once on the owner's
+// thread (the main thread) after the body has returned, with the same parameters, the name and
+// the answer; it does not run if the owner has been destroyed by then. While the body runs, the
+// task's cancellation token is the thread's current one, so an HTTP transfer started by the body
+// ends as soon as the task is stopped or terminated.
+class BackgroundTask : public std::enable_shared_from_this<BackgroundTask> {
+public:
+    using Body = std::function<void(TaskContext&)>;
+    using Completion = std::function<void(const BackgroundTask&)>;
+    using MessageHandler = std::function<void(std::uint16_t number, const TaskValue& value)>;
+    using Pointer = std::shared_ptr<BackgroundTask>;
+
+    // The task does not start yet. The owner lives on the main thread.
+    static Pointer create(std::string name, Body body, QObject* owner);
+
+    ~BackgroundTask();
+    BackgroundTask(const BackgroundTask&) = delete;
+    BackgroundTask& operator=(const BackgroundTask&) = delete;
+
+    // Setters for before run(); chainable.
+    BackgroundTask& setParameter(const std::string& name, TaskValue value);
+    BackgroundTask& onCompleted(Completion completion);
+    BackgroundTask& onMessage(MessageHandler handler);
+
+    // Starts the body on a new worker thread. A task runs once.
+    void run();
+    // Asks the task to end; does not wait.
+    void stop();
+    // Asks the task to end and waits until its body has returned. Its completion, if any, still
+    // runs later from the event loop. Must not be called from the task's own body.
+    void terminate();
+
+    const std::string& name() const noexcept { return name_; }
+    const TaskParameters& parameters() const noexcept { return parameters_; }
+    // The body's answer; meaningful in the completion.
+    const nlohmann::ordered_json& answer() const noexcept { return answer_; }
+    bool isCancelled() const noexcept { return cancellation_.isCancelled(); }
+    bool isFinished() const;
+
+    // Asks every running task to end and waits for all bodies to return: called once at shutdown
+    // so no worker outlives the objects it uses.
+    static void terminateAll();
+
+private:
+    friend class TaskContext;
+    BackgroundTask(std::string name, Body body, QObject* owner);
+    void execute(const Pointer& self);
+    void deliver(std::function<void()> call);
+
+    const std::string name_;
+    Body body_;
+    QPointer<QObject> owner_;
+    TaskParameters parameters_;
+    Completion completion_;
+    MessageHandler messageHandler_;
+    nlohmann::ordered_json answer_;
+    CancellationToken cancellation_;
+
+    mutable std::mutex stateMutex_;
+    std::condition_variable finishedChanged_;
+    bool started_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace library

@@ -1,0 +1,22 @@
+// The system volume's number on POSIX systems: the file-system id of the root folder, folded to
+// 32 bits. It is fixed for a mounted file system, so every run on one machine gets the same value.
+#include <sys/statvfs.h>
+
+#include "service/DeviceIdentity.h"
+
+namespace library {
+
+std::optional<std::uint32_t> systemVolumeSerial() {
+    struct statvfs info {};
+    if (statvfs("/", &info) != 0) {
+        return std::nullopt;
+    }
+    const auto fsid = static_cast<unsigned long long>(info.f_fsid);
+    const auto folded = static_cast<std::uint32_t>(fsid ^ (fsid >> 32));
+    if (folded == 0) {
+        return std::nullopt;  // file systems without an id report 0
+    }
+    return folded;
+}
+
+}  // namespace library

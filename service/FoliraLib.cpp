@@ -1,0 +1,83 @@
+#include "service/FoliraLib.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "assets/AssetArchive.h"
+#include "service/DataFolder.h"
+#include "service/DeviceIdentity.h"
+#include "service/Dialogs.h"
+#include "service/InstanceLock.h"
+
+namespace library {
+
+TFoliraLib::TFoliraLib(IDialogs& dialogs, ServiceOptions options)
+    : dialogs_(dialogs), options_(std::move(options)) {
+    UUID_ = GetHardDiskSerial();
+    checkDataFolder();
+}
+
+TFoliraLib::~TFoliraLib() {
+    // Never delete the folder of the instance that is still running.
+    if (!anotherInstanceRunning_ && !DataPath_.empty()) {
+        DeleteDirectory(DataPath_);
+    }
+    instanceLock_.reset();
+    ClientJson.reset();
+    UserJson.reset();
+    BannerJson.reset();
+    CategoryJson.reset();
+    HomeContentJson.reset();
+    HomeDetailJson.reset();
+    CategoryContentJson.reset();
+    SubCategoryContentJson.reset();
+    ChartContentJson.reset();
+    DetailContentJson.reset();
+    SearchContentJson.reset();
+    ReadPermissionJson.reset();
+}
+
+std::string TFoliraLib::getAppPath() const {
+    if (options_.dataFolderParent.empty()) {
+        return data_folder::applicationDataPath();
+    }
+    std::string parent = options_.dataFolderParent;
+    if (parent.back() != '/' && parent.back() != '\\') {
+        parent += '/';
+    }
+    return parent;
+}
+
+std::string TFoliraLib::GetHardDiskSerial() { return deviceIdentity(); }
+
+void TFoliraLib::checkDataFolder() {
+    try {
+        const std::string appPath = getAppPath();
+        DataPath_ = appPath + std::string(build_settings::AppCode);
+
+        // The folder's name depends only on the member and the application code, so a second
+        // instance would delete the folder under the first: the lock beside it tells them apart.
+        if (!appPath.empty()) {
+            std::filesystem::create_directories(
+                std::filesystem::path(std::u8string(appPath.begin(), appPath.end())));
+        }
+        instanceLock_ = std::make_unique<InstanceLock>(DataPath_ + ".lock");
+        if (!instanceLock_->isHeld()) {
+            anotherInstanceRunning_ = true;
+            instanceLock_.reset();
+            dialogs_.error(kAnotherInstanceText);
+            return;
+        }
+        data_folder::provision(DataPath_, assets::viewerArchive());
+    } catch (const std::exception& failure) {
+        dialogs_.error(std::string("Error Exception #2857: ") + failure.what());
+    }
+}
+
+void TFoliraLib::unzipViewerFile(const std::string& baseFolder, const std::string& archiveFile) {
+    data_folder::unzipViewerFile(baseFolder, archiveFile);
+}
+
+void TFoliraLib::DeleteDirectory(const std::string& folder) { data_folder::deleteDirectory(folder); }
+
+}  // namespace library

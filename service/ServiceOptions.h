@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "BuildSettings.h"
+
+namespace library {
+
+// Where the service context talks to and where it keeps its data folder. The client always uses
+// the defaults (the build settings and the member's application-data folder); tests pass their
+// own loopback service, CA file and scratch parent folder.
+struct ServiceOptions {
+    std::string baseUrl{build_settings::ServiceBaseUrl};
+    std::string caFile{build_settings::ServiceCaFile};
+    // Folder that holds the data folder; empty means the member's application-data folder.
+    std::string dataFolderParent;
+};
+
+}  // namespace library

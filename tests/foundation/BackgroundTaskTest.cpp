@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "flows/BackgroundTask.h"
+#include "tests/support/EventLoop.h"
+
+namespace library {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitUntil;
+
+// A body that blocks the way a slow HTTP transfer does: until its task's cancellation wakes it.
+void waitForCancellation(TaskContext&) {
+    CancellationToken* token = CancellationToken::current();
+    ASSERT_NE(token, nullptr);
+    std::promise<void> woken;
+    const auto id = token->subscribe([&woken] { woken.set_value(); });
+    woken.get_future().wait();
+    token->unsubscribe(id);
+}
+
+TEST(BackgroundTask, MessagesArriveInOrderOnTheMainThreadBeforeTheCompletion) {
+    QObject owner;
+    const auto mainThread = QThread::currentThread();
+    std::vector<std::string> events;
+    bool wrongThread = false;
+    QThread* bodyThread = nullptr;
+
+    auto task = BackgroundTask::create(
+        "searchWorker",
+        [&](TaskContext& context) {
+            bodyThread = QThread::currentThread();
+            for (std::int32_t i = 0; i < 200; ++i) {
+                context.post(static_cast<std::uint16_t>(i % 3), i);
+            }
+            context.post(7, std::string("selesai"));
+            context.setAnswer({{"code", "200"}});
+        },
+        &owner);
+    task->setParameter("keyword", std::string("buku"))
+        .setParameter("page", 3)
+        .onMessage([&](std::uint16_t number, const TaskValue& value) {
+            wrongThread |= QThread::currentThread() != mainThread;
+            events.push_back(std::to_string(number) + ":" +
+                             (std::holds_alternative<std::int32_t>(value)
+                                  ? std::to_string(std::get<std::int32_t>(value))
+                                  : std::get<std::string>(value)));
+        })
+        .onCompleted([&](const BackgroundTask& finished) {
+            wrongThread |= QThread::currentThread() != mainThread;
+            events.push_back("done " + finished.name() + " " +
+                             finished.parameters().text("keyword") + " " +
+                             std::to_string(finished.parameters().integer("page")) + " " +
+                             finished.answer().at("code").get<std::string>());
+        });
+    task->run();
+
+    ASSERT_TRUE(waitUntil([&] { return !events.empty() && events.back().starts_with("done"); }));
+    EXPECT_FALSE(wrongThread);
+    EXPECT_NE(bodyThread, mainThread);
+    ASSERT_EQ(events.size(), 202u);
+    for (std::int32_t i = 0; i < 200; ++i) {
+        EXPECT_EQ(events[i], std::to_string(i % 3) + ":" + std::to_string(i));
+    }
+    EXPECT_EQ(events[200], "7:selesai");
+    EXPECT_EQ(events[201], "done searchWorker buku 3 200");
+}
+
+TEST(BackgroundTask, TerminateCancelsABlockedBodyAndWaitsForItToReturn) {
+    QObject owner;
+    std::atomic<bool> bodyReturned{false};
+    std::atomic<bool> bodyStarted{false};
+    auto task = BackgroundTask::create(
+        "detail",
+        [&](TaskContext& context) {
+            bodyStarted = true;
+            waitForCancellation(context);
+            EXPECT_TRUE(context.isCancelled());
+            std::this_thread::sleep_for(50ms);  // work that must finish before terminate returns
+            bodyReturned = true;
+        },
+        &owner);
+    bool completed = false;
+    task->onCompleted([&](const BackgroundTask&) { completed = true; });
+    task->run();
+    ASSERT_TRUE(waitUntil([&] { return bodyStarted.load(); }));
+
+    task->terminate();
+
+    EXPECT_TRUE(bodyReturned);
+    EXPECT_TRUE(task->isFinished());
+    EXPECT_TRUE(task->isCancelled());
+    // The completion still comes, later, from the event loop.
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(waitUntil([&] { return completed; }));
+}
+
+TEST(BackgroundTask, StopAsksWithoutWaiting) {
+    QObject owner;
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    std::atomic<bool> sawCancellation{false};
+    auto task = BackgroundTask::create(
+        "chartContentRequest",
+        [&](TaskContext& context) {
+            waitForCancellation(context);
+            sawCancellation = context.isCancelled();
+            const std::lock_guard passed(gate);  // held by the test until stop() has returned
+        },
+        &owner);
+    task->run();
+
+    task->stop();
+    EXPECT_TRUE(waitUntil([&] { return sawCancellation.load(); }));
+    EXPECT_FALSE(task->isFinished());
+    hold.unlock();
+    EXPECT_TRUE(waitUntil([&] { return task->isFinished(); }));
+}
+
+TEST(BackgroundTask, CurrentCancellationBelongsToTheBodyOnly) {
+    QObject owner;
+    EXPECT_EQ(CancellationToken::current(), nullptr);
+    std::atomic<bool> hadToken{false};
+    auto task = BackgroundTask::create(
+        "HomeContent",
+        [&](TaskContext&) { hadToken = CancellationToken::current() != nullptr; }, &owner);
+    bool completed = false;
+    task->onCompleted([&](const BackgroundTask&) { completed = true; });
+    task->run();
+    ASSERT_TRUE(waitUntil([&] { return completed; }));
+    EXPECT_TRUE(hadToken);
+    EXPECT_EQ(CancellationToken::current(), nullptr);
+}
+
+TEST(BackgroundTask, CompletionDoesNotRunOnceItsOwnerIsGone) {
+    auto owner = std::make_unique<QObject>();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    bool completed = false;
+    auto task = BackgroundTask::create(
+        "Login", [released](TaskContext&) { released.wait(); }, owner.get());
+    task->onCompleted([&](const BackgroundTask&) { completed = true; });
+    task->run();
+
+    owner.reset();
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return task->isFinished(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(completed);
+}
+
+TEST(BackgroundTask, ABodyThatThrowsStillCompletesWithAFailedAnswer) {
+    QObject owner;
+    std::optional<nlohmann::ordered_json> answer;
+    auto task = BackgroundTask::create(
+        "SearchRequest", [](TaskContext&) { throw std::runtime_error("jaringan putus"); }, &owner);
+    task->onCompleted([&](const BackgroundTask& finished) { answer = finished.answer(); });
+    task->run();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->at("code"), "500");
+    EXPECT_EQ(answer->at("msg"), "jaringan putus");
+}
+
+TEST(BackgroundTask, TerminateAllEndsEveryRunningBody) {
+    QObject owner;
+    std::atomic<int> returned{0};
+    std::vector<BackgroundTask::Pointer> tasks;
+    for (int i = 0; i < 5; ++i) {
+        tasks.push_back(BackgroundTask::create(
+            "Update",
+            [&](TaskContext& context) {
+                waitForCancellation(context);
+                ++returned;
+            },
+            &owner));
+        tasks.back()->run();
+    }
+    BackgroundTask::terminateAll();
+    EXPECT_EQ(returned.load(), 5);
+    for (const auto& task : tasks) {
+        EXPECT_TRUE(task->isFinished());
+    }
+}
+
+TEST(BackgroundTask, RunsOnlyOnce) {
+    QObject owner;
+    auto task = BackgroundTask::create("logout", [](TaskContext&) {}, &owner);
+    task->run();
+    EXPECT_THROW(task->run(), std::logic_error);
+    task->terminate();
+}
+
+}  // namespace
+}  // namespace library

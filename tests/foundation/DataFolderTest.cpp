@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BuildSettings.h"
+#include "service/DataFolder.h"
+#include "service/FoliraLib.h"
+#include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/RecordingDialogs.h"
+
+namespace library {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::IsolatedEnvironment;
+using testing::RecordingDialogs;
+
+fs::path u8path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class DataFolder : public ::testing::Test {
+protected:
+    // A parent that does not exist yet, with a space and non-ASCII letters in its path.
+    const std::string parent =
+        (IsolatedEnvironment::current().root() / "run" / ::testing::UnitTest::GetInstance()
+                                                             ->current_test_info()
+                                                             ->name() /
+         "Pérpus taka")
+            .string();
+    RecordingDialogs dialogs;
+
+    ServiceOptions options() const {
+        ServiceOptions options;
+        options.dataFolderParent = parent;
+        return options;
+    }
+};
+
+// Every file the generated pages load, at the paths they load it from, and what the style sheet
+// and the shell rely on.
+const char* const kPageAssets[] = {
+    "loading.html",
+    "css/bootstrap.min.css",
+    "css/select2.min.css",
+    "css/style.css",
+    "js/jquery.js",
+    "js/bootstrap.min.js",
+    "js/lazyload.min.js",
+    "js/select2.min.js",
+    "js/main.js",
+    "plugins/slick-slider/slick/slick-theme.css",
+    "plugins/slick-slider/slick/slick.css",
+    "plugins/slick-slider/slick/slick.min.js",
+    "plugins/slick-slider/slick/fonts/slick.woff",
+    "plugins/slick-slider/slick/ajax-loader.gif",
+    "plugins/bootstrap-star-rating/css/star-rating.css",
+    "plugins/bootstrap-star-rating/js/star-rating.js",
+    "fonts/glyphicons-halflings-regular.eot",
+    "fonts/glyphicons-halflings-regular.svg",
+    "fonts/glyphicons-halflings-regular.ttf",
+    "fonts/glyphicons-halflings-regular.woff",
+    "fonts/glyphicons-halflings-regular.woff2",
+    "fonts/noto-sans/noto-sans-latin-400-normal.woff2",
+    "img/loading.jpg",
+    "img/loading-banner.jpg",
+    "img/user.png",
+};
+
+TEST_F(DataFolder, FreshStartCreatesMissingParentsAndExtractsEveryPageAsset) {
+    const TFoliraLib service(dialogs, options());
+
+    EXPECT_TRUE(dialogs.shown().empty()) << dialogs.texts().front();
+    EXPECT_EQ(service.DataPath(), parent + "/" + std::string(build_settings::AppCode));
+    const fs::path folder = u8path(service.DataPath());
+    for (const char* asset : kPageAssets) {
+        EXPECT_TRUE(fs::is_regular_file(folder / asset)) << asset;
+        EXPECT_GT(fs::file_size(folder / asset), 0u) << asset;
+    }
+    EXPECT_FALSE(fs::exists(folder / "view.zip"));
+
+    const std::string style = readFile(folder / "css/style.css");
+    EXPECT_NE(style.find("[WARNA_BUTTON_LOGIN]"), std::string::npos);
+    EXPECT_NE(style.find("[WARNA_HOVER_BUTTON_LOGIN]"), std::string::npos);
+}
+
+TEST_F(DataFolder, DefaultsToTheMembersApplicationDataFolder) {
+    const TFoliraLib service(dialogs);
+    const fs::path expected =
+        IsolatedEnvironment::current().dataHome() / std::string(build_settings::AppCode);
+    EXPECT_EQ(u8path(service.DataPath()), expected);
+    EXPECT_TRUE(fs::is_regular_file(expected / "loading.html"));
+}
+
+TEST_F(DataFolder, StaleFolderFromAnInterruptedRunIsReplaced) {
+    const fs::path folder = u8path(parent) / std::string(build_settings::AppCode);
+    writeFile(folder / "index.html", "left over");
+    writeFile(folder / "loading.html", "tampered");
+    writeFile(folder / "view.zip", "half written");
+
+    const TFoliraLib service(dialogs, options());
+
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(fs::exists(folder / "index.html"));
+    EXPECT_FALSE(fs::exists(folder / "view.zip"));
+    EXPECT_NE(readFile(folder / "loading.html"), "tampered");
+    EXPECT_NE(readFile(folder / "loading.html").find("<html"), std::string::npos);
+}
+
+TEST_F(DataFolder, IsDeletedWhenTheServiceContextIsDestroyed) {
+    std::string dataPath;
+    {
+        const TFoliraLib service(dialogs, options());
+        dataPath = service.DataPath();
+        writeFile(u8path(dataPath) / "detail.html", "a page");
+        ASSERT_TRUE(fs::exists(u8path(dataPath)));
+    }
+    EXPECT_FALSE(fs::exists(u8path(dataPath)));
+    EXPECT_TRUE(fs::exists(u8path(parent)));
+}
+
+TEST_F(DataFolder, SecondInstanceIsRefusedAndLeavesTheRunningInstancesFolderAlone) {
+    auto first = std::make_unique<TFoliraLib>(dialogs, options());
+    const fs::path folder = u8path(first->DataPath());
+    writeFile(folder / "index.html", "the first instance's page");
+    ASSERT_FALSE(first->isAnotherInstanceRunning());
+
+    {
+        const TFoliraLib second(dialogs, options());
+        EXPECT_TRUE(second.isAnotherInstanceRunning());
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].kind, DialogKind::Error);
+        EXPECT_EQ(dialogs.shown()[0].text, kAnotherInstanceText);
+        EXPECT_EQ(second.DataPath(), first->DataPath());
+    }
+    EXPECT_EQ(readFile(folder / "index.html"), "the first instance's page");
+
+    first.reset();
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Once the first has ended, the next start works normally.
+    dialogs.clear();
+    const TFoliraLib next(dialogs, options());
+    EXPECT_FALSE(next.isAnotherInstanceRunning());
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(fs::exists(folder / "loading.html"));
+}
+
+TEST_F(DataFolder, LockLeftByARunThatDiedIsTakenOver) {
+    const fs::path folder = u8path(parent) / std::string(build_settings::AppCode);
+    writeFile(folder / "index.html", "left over");
+    // The lock file of a process that no longer exists (a pid above any the kernel hands out).
+    writeFile(u8path(parent) / (std::string(build_settings::AppCode) + ".lock"),
+              "4194303\n" + QCoreApplication::applicationName().toStdString() + "\n" +
+                  QSysInfo::machineHostName().toStdString() + "\n");
+
+    const TFoliraLib service(dialogs, options());
+
+    EXPECT_FALSE(service.isAnotherInstanceRunning());
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(fs::exists(folder / "index.html"));
+    EXPECT_TRUE(fs::exists(folder / "loading.html"));
+}
+
+TEST_F(DataFolder, FailureIsReportedWithItsTagAndStartUpGoesOn) {
+    // The parent is a file, so the data folder cannot be created.
+    writeFile(u8path(parent), "not a folder");
+
+    const TFoliraLib service(dialogs, options());
+
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.shown()[0].text.rfind("Error Exception #2857: ", 0), 0u)
+        << dialogs.shown()[0].text;
+    EXPECT_GT(dialogs.shown()[0].text.size(), std::string("Error Exception #2857: ").size());
+}
+
+TEST_F(DataFolder, ArchiveFileIsDeletedEvenWhenExtractionFails) {
+    const fs::path base = u8path(parent);
+    const fs::path archive = base / "view.zip";
+    writeFile(archive, "this is not a zip archive");
+
+    EXPECT_THROW(TFoliraLib::unzipViewerFile(base.string(), archive.string()),
+                 std::runtime_error);
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+}  // namespace
+}  // namespace library
