@@ -46,13 +46,12 @@ auto QtDialogs::onMainThread(Show show) {
 
 void QtDialogs::message(DialogKind kind, const std::string& text) {
     onMainThread([&] {
-        return showBox(iconOf(kind), QApplication::applicationDisplayName(), text,
-                       QMessageBox::Ok, QMessageBox::Ok);
+        return showBox(iconOf(kind), QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                       QMessageBox::Ok);
     });
 }
 
-void QtDialogs::titledMessage(DialogKind kind, const std::string& title,
-                              const std::string& text) {
+void QtDialogs::titledMessage(DialogKind kind, const std::string& title, const std::string& text) {
     onMainThread([&] {
         return showBox(iconOf(kind), QString::fromStdString(title), text, QMessageBox::Ok,
                        QMessageBox::Ok);
@@ -61,8 +60,8 @@ void QtDialogs::titledMessage(DialogKind kind, const std::string& title,
 
 void QtDialogs::acknowledge(DialogKind kind, const std::string& text) {
     onMainThread([&] {
-        return showBox(iconOf(kind), QApplication::applicationDisplayName(), text,
-                       QMessageBox::Yes, QMessageBox::Yes);
+        return showBox(iconOf(kind), QApplication::applicationDisplayName(), text, QMessageBox::Yes,
+                       QMessageBox::Yes);
     });
 }
 

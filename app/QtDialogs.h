@@ -14,8 +14,7 @@ public:
     explicit QtDialogs(QObject* parent = nullptr);
 
     void message(DialogKind kind, const std::string& text) override;
-    void titledMessage(DialogKind kind, const std::string& title,
-                       const std::string& text) override;
+    void titledMessage(DialogKind kind, const std::string& title, const std::string& text) override;
     void acknowledge(DialogKind kind, const std::string& text) override;
     bool confirm(ConfirmButtons buttons, const std::string& text) override;
 

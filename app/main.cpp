@@ -24,7 +24,8 @@ int main(int argc, char* argv[]) {
         view.setContextMenuPolicy(Qt::NoContextMenu);
         view.setWindowTitle(QStringLiteral("e-Ravona Library"));
         view.resize(1280, 800);
-        view.load(QUrl::fromLocalFile(QString::fromStdString(service.DataPath() + "/loading.html")));
+        view.load(
+            QUrl::fromLocalFile(QString::fromStdString(service.DataPath() + "/loading.html")));
         view.showMaximized();
         exitCode = QApplication::exec();
         library::BackgroundTask::terminateAll();

@@ -40,10 +40,18 @@ RunningTasks& runningTasks() {
 
 }  // namespace
 
-const std::string& TaskContext::name() const { return task_.name_; }
-const TaskParameters& TaskContext::parameters() const { return task_.parameters_; }
-bool TaskContext::isCancelled() const { return task_.cancellation_.isCancelled(); }
-void TaskContext::setAnswer(nlohmann::ordered_json answer) { task_.answer_ = std::move(answer); }
+const std::string& TaskContext::name() const {
+    return task_.name_;
+}
+const TaskParameters& TaskContext::parameters() const {
+    return task_.parameters_;
+}
+bool TaskContext::isCancelled() const {
+    return task_.cancellation_.isCancelled();
+}
+void TaskContext::setAnswer(nlohmann::ordered_json answer) {
+    task_.answer_ = std::move(answer);
+}
 
 void TaskContext::post(std::uint16_t number, TaskValue value) {
     auto self = task_.shared_from_this();
@@ -125,7 +133,9 @@ void BackgroundTask::deliver(std::function<void()> call) {
     }
 }
 
-void BackgroundTask::stop() { cancellation_.cancel(); }
+void BackgroundTask::stop() {
+    cancellation_.cancel();
+}
 
 void BackgroundTask::terminate() {
     cancellation_.cancel();

@@ -38,12 +38,16 @@ void CancellationToken::unsubscribe(SubscriptionId id) {
     subscribers_.erase(id);
 }
 
-CancellationToken* CancellationToken::current() noexcept { return currentToken; }
+CancellationToken* CancellationToken::current() noexcept {
+    return currentToken;
+}
 
 CancellationToken::Scope::Scope(CancellationToken& token) noexcept : previous_(currentToken) {
     currentToken = &token;
 }
 
-CancellationToken::Scope::~Scope() { currentToken = previous_; }
+CancellationToken::Scope::~Scope() {
+    currentToken = previous_;
+}
 
 }  // namespace library

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path pathOf(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 struct ZipArchiveCloser {
     void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
@@ -108,7 +110,8 @@ void writeFile(const fs::path& file, std::span<const std::byte> bytes) {
     if (!out) {
         throw std::runtime_error("cannot create " + file.string());
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         throw std::runtime_error("cannot write " + file.string());

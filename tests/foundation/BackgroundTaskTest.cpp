@@ -133,8 +133,8 @@ TEST(BackgroundTask, CurrentCancellationBelongsToTheBodyOnly) {
     EXPECT_EQ(CancellationToken::current(), nullptr);
     std::atomic<bool> hadToken{false};
     auto task = BackgroundTask::create(
-        "HomeContent",
-        [&](TaskContext&) { hadToken = CancellationToken::current() != nullptr; }, &owner);
+        "HomeContent", [&](TaskContext&) { hadToken = CancellationToken::current() != nullptr; },
+        &owner);
     bool completed = false;
     task->onCompleted([&](const BackgroundTask&) { completed = true; });
     task->run();
@@ -195,7 +195,8 @@ TEST(BackgroundTask, TerminateAllEndsEveryRunningBody) {
 
 TEST(BackgroundTask, RunsOnlyOnce) {
     QObject owner;
-    auto task = BackgroundTask::create("logout", [](TaskContext&) {}, &owner);
+    auto task = BackgroundTask::create(
+        "logout", [](TaskContext&) {}, &owner);
     task->run();
     EXPECT_THROW(task->run(), std::logic_error);
     task->terminate();

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 using testing::IsolatedEnvironment;
 using testing::RecordingDialogs;
 
-fs::path u8path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path u8path(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -37,10 +39,8 @@ class DataFolder : public ::testing::Test {
 protected:
     // A parent that does not exist yet, with a space and non-ASCII letters in its path.
     const std::string parent =
-        (IsolatedEnvironment::current().root() / "run" / ::testing::UnitTest::GetInstance()
-                                                             ->current_test_info()
-                                                             ->name() /
-         "Pérpus taka")
+        (IsolatedEnvironment::current().root() / "run" /
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() / "Pérpus taka")
             .string();
     RecordingDialogs dialogs;
 
@@ -194,8 +194,7 @@ TEST_F(DataFolder, ArchiveFileIsDeletedEvenWhenExtractionFails) {
     const fs::path archive = base / "view.zip";
     writeFile(archive, "this is not a zip archive");
 
-    EXPECT_THROW(TFoliraLib::unzipViewerFile(base.string(), archive.string()),
-                 std::runtime_error);
+    EXPECT_THROW(TFoliraLib::unzipViewerFile(base.string(), archive.string()), std::runtime_error);
     EXPECT_FALSE(fs::exists(archive));
 }
 

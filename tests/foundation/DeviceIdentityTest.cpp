@@ -41,8 +41,8 @@ TEST(DeviceIdentity, MatchesTheRootFileSystemIdSeenByAnotherProcess) {
     const quint32 low = hex.right(8).toUInt(&ok, 16);
     ASSERT_TRUE(ok);
     const quint32 folded = high ^ low;
-    const std::string expected = folded == 0 ? kFallbackDeviceIdentity
-                                             : formatDeviceIdentity(folded);
+    const std::string expected =
+        folded == 0 ? kFallbackDeviceIdentity : formatDeviceIdentity(folded);
     EXPECT_EQ(deviceIdentity(), expected);
 }
 

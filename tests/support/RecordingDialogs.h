@@ -24,8 +24,7 @@ public:
     };
 
     void message(DialogKind kind, const std::string& text) override;
-    void titledMessage(DialogKind kind, const std::string& title,
-                       const std::string& text) override;
+    void titledMessage(DialogKind kind, const std::string& title, const std::string& text) override;
     void acknowledge(DialogKind kind, const std::string& text) override;
     // Answers with the next scripted answer; without one the test fails and false is returned.
     bool confirm(ConfirmButtons buttons, const std::string& text) override;
