@@ -10,6 +10,7 @@
 #include "service/FoliraLib.h"
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("e-Ravona Library"));
 

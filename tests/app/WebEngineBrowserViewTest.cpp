@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "app/WebEngineBrowserView.h"
+#include "service/FoliraLib.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/RecordingDialogs.h"
+
+namespace library {
+namespace {
+
+using testing::waitUntil;
+
+std::optional<QVariant> evaluate(QWebEngineView& view, const QString& script) {
+    std::optional<QVariant> result;
+    view.page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
+    if (!waitUntil([&] { return result.has_value(); })) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+class WebEngineBrowserViewTest : public ::testing::Test {
+protected:
+    testing::RecordingDialogs dialogs;
+    TFoliraLib service{dialogs};
+    QWebEngineView widget;
+    WebEngineBrowserView view{&widget};
+
+    std::string pageUrl(const std::string& file) const {
+        return QUrl::fromLocalFile(QString::fromStdString(service.DataPath() + "/" + file))
+            .toString()
+            .toStdString();
+    }
+    void writePage(const std::string& file, const std::string& html) const {
+        std::ofstream(std::filesystem::path(service.DataPath()) / file, std::ios::binary) << html;
+    }
+    bool loadAndWait(const std::function<void()>& start) {
+        QSignalSpy finished(&widget, &QWebEngineView::loadFinished);
+        start();
+        return waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(30)) &&
+               finished.last().at(0).toBool();
+    }
+};
+
+// A page of the data folder loaded from a worker thread finds its style sheets and scripts by
+// relative paths: jQuery and Bootstrap from the archive run, and the style sheet applies.
+TEST_F(WebEngineBrowserViewTest, PageLoadedFromAWorkerThreadFindsTheArchivesFiles) {
+    ASSERT_TRUE(dialogs.shown().empty());
+    writePage("probe.html",
+              "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+              "<link href=\"css/bootstrap.min.css\" rel=\"stylesheet\"></head>"
+              "<body><p id=\"probe\" class=\"hidden\">Ä</p>"
+              "<script src=\"js/jquery.js\"></script><script src=\"js/bootstrap.min.js\"></script>"
+              "</body></html>");
+    ASSERT_TRUE(loadAndWait([&] {
+        std::thread worker([&] { view.load(pageUrl("probe.html")); });
+        worker.join();
+    }));
+
+    EXPECT_EQ(evaluate(widget, "typeof jQuery + ' ' + typeof jQuery.fn.modal")->toString(),
+              "function function");
+    EXPECT_EQ(
+        evaluate(widget, "getComputedStyle(document.getElementById('probe')).display")->toString(),
+        "none");
+}
+
+TEST_F(WebEngineBrowserViewTest, ScriptRunsInThePageShownAndReloadShowsTheRewrittenFile) {
+    writePage("list.html", "<html><body><div id=\"btnMore\">Selebihnya</div></body></html>");
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("list.html")); }));
+
+    std::thread worker(
+        [&] { view.executeScript("document.getElementById('btnMore').style.display = 'none';"); });
+    worker.join();
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(widget, "document.getElementById('btnMore').style.display")->toString() ==
+               "none";
+    }));
+
+    writePage("list.html", "<html><body><div id=\"btnMore\">Halaman 2</div></body></html>");
+    ASSERT_TRUE(loadAndWait([&] { view.reload(); }));
+    EXPECT_EQ(evaluate(widget, "document.getElementById('btnMore').textContent")->toString(),
+              "Halaman 2");
+}
+
+TEST_F(WebEngineBrowserViewTest, LoadingPageIsSelfContained) {
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("loading.html")); }));
+    EXPECT_EQ(evaluate(widget, "document.scripts.length + document.styleSheets.length")->toInt(),
+              1);
+    EXPECT_EQ(evaluate(widget,
+                       "getComputedStyle(document.querySelector('.spinner'))"
+                       ".animationName")
+                  ->toString(),
+              "spin");
+}
+
+TEST_F(WebEngineBrowserViewTest, CallsAfterTheWidgetIsGoneDoNothing) {
+    auto doomed = std::make_unique<QWebEngineView>();
+    WebEngineBrowserView orphan(doomed.get());
+    doomed.reset();
+    std::thread worker([&] {
+        orphan.load(pageUrl("loading.html"));
+        orphan.reload();
+        orphan.executeScript("1");
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(orphan.widget(), nullptr);
+}
+
+}  // namespace
+}  // namespace library
