@@ -13,6 +13,12 @@ namespace library {
 
 TFoliraLib::TFoliraLib(IDialogs& dialogs, ServiceOptions options)
     : dialogs_(dialogs), options_(std::move(options)) {
+    // Before any worker thread sends a request: libcurl's global set-up is not thread-safe.
+    try {
+        http::initialise();
+    } catch (const std::exception&) {
+        // Every request then answers the set-up failure itself.
+    }
     UUID_ = GetHardDiskSerial();
     checkDataFolder();
 }
@@ -48,7 +54,9 @@ std::string TFoliraLib::getAppPath() const {
     return parent;
 }
 
-std::string TFoliraLib::GetHardDiskSerial() { return deviceIdentity(); }
+std::string TFoliraLib::GetHardDiskSerial() {
+    return deviceIdentity();
+}
 
 void TFoliraLib::checkDataFolder() {
     try {
@@ -78,6 +86,8 @@ void TFoliraLib::unzipViewerFile(const std::string& baseFolder, const std::strin
     data_folder::unzipViewerFile(baseFolder, archiveFile);
 }
 
-void TFoliraLib::DeleteDirectory(const std::string& folder) { data_folder::deleteDirectory(folder); }
+void TFoliraLib::DeleteDirectory(const std::string& folder) {
+    data_folder::deleteDirectory(folder);
+}
 
 }  // namespace library

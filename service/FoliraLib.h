@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "service/Downloads.h"
+#include "service/Http.h"
+#include "service/ServiceAnswer.h"
 #include "service/ServiceOptions.h"
+#include "service/UrlEncoding.h"
 #include "service/UserProperties.h"
 
 namespace library {
@@ -13,7 +17,6 @@ namespace library {
 class IDialogs;
 class InstanceLock;
 
-using Json = nlohmann::ordered_json;
 // One cached service answer; empty until the first answer of its kind.
 using JsonSlot = std::optional<Json>;
 
@@ -47,6 +50,57 @@ public:
     static void unzipViewerFile(const std::string& baseFolder, const std::string& archiveFile);
     static void DeleteDirectory(const std::string& folder);
 
+    // Requests. Each runs on the calling thread (a task's worker, except the partner settings at
+    // start-up), reads the member's properties once as a set, and never throws for a transport or
+    // HTTP failure: it answers ErrorAnswer with its tag instead. A running transfer ends at once
+    // when the current task is stopped. Text arguments are sent unchanged.
+
+    // The version answer; no answer when the reply is not a JSON object (the start goes on).
+    std::optional<Json> checkAppVersionRequest() const;
+    // Fetches the partner settings, keeps them in ClientJson and writes the partner's colours into
+    // the data folder's style sheet.
+    Json getClientJson();
+    Json LoginRequest(const std::string& Username, const std::string& Password) const;
+    Json BannerRequest() const;
+    Json CategoryRequest() const;
+    Json HomeRequest(int Page) const;
+    Json HomeDetailRequest(const std::string& id_homepage) const;
+    Json CategoryContentRequest(const std::string& id_dept, const std::string& id_kategori) const;
+    Json SubCategoryContentRequest(const std::string& id_dept,
+                                   const std::string& id_sub_kategori) const;
+    // chartType is "topRead", "lastRead" or "lastView"; anything else is a failed answer.
+    Json ChartContentRequest(const std::string& chartType, int page) const;
+    Json DetailContentRequest(const std::string& id_konten) const;
+    Json SearchContentRequest(const std::string& field, const std::string& keyword, int page) const;
+    Json SearchKalimatRequest(const std::string& keyword, int page) const;
+    Json ReadPermissionRequest(const std::string& id_konten) const;
+    Json BookReturnRequest(const std::string& id_baca, const std::string& id_konten,
+                           const std::string& page_index) const;
+    Json SaveAnnotationRequest(const std::string& JSONString) const;
+    Json SaveCopyText(const std::string& JSonString) const;
+    Json ForgotPasswordRequest(const std::string& Username) const;
+    Json UpdateReadStatusRequest(const std::string& id_baca, const std::string& status) const;
+    Json Logoutrequest() const;
+
+    // The registration post: the payload as the JSON part "data", the two pictures as file parts.
+    // A picture that cannot be read, a failed transfer or a reply that is not a JSON object is an
+    // answer with "code" "500"; a JSON reply is handed back as it is.
+    Json RegistrationRequest(const std::string& data, const std::string& identityPhotoPath,
+                             const std::string& profilePhotoPath) const;
+    // The four region lists: {"data": [{"id", "nama"}]}, or {"code":"500","msg": failure text}.
+    Json ProvinceListRequest() const;
+    Json CityListRequest(const std::string& provinceId) const;
+    Json DistrictListRequest(const std::string& cityId) const;
+    Json SubDistrictListRequest(const std::string& districtId) const;
+
+    // The book file named by the detail answer's "nama_pc_file": its bytes and HTTP status.
+    BookDownload BookFileRequest(const std::string& nama_pc_file) const;
+    // Saves the annotation document at the URL as "tempAnnot.json" in the data folder. The
+    // member's headers go only to the service's own origin. On failure no such file is left, so a
+    // stale document never opens with another book.
+    AnnotationDownload AnnotationFileRequest(const std::string& url) const;
+    std::string annotationFilePath() const;
+
     // The answer slots, in declaration order.
     JsonSlot UserJson;
     JsonSlot ClientJson;
@@ -62,6 +116,21 @@ public:
     JsonSlot ReadPermissionJson;
 
 private:
+    // Which service headers a request carries, in their order.
+    enum class HeaderSet { None, All, ClientOsUuid, OsClientUuid, ClientOs };
+
+    http::Request newRequest(const std::string& path, HeaderSet headers,
+                             const UserIdentity& identity) const;
+    // Adds the six service headers of the member's current login.
+    void setCustomParams(http::Request& request, const UserIdentity& identity) const;
+    // Sends the request and turns its reply into an answer.
+    static Json answerOf(const http::Request& request, std::string_view tag);
+    Json formPost(const std::string& path, HeaderSet headers, const FormFields& fields,
+                  std::string_view tag) const;
+    Json jsonPost(const std::string& path, const std::string& body, std::string_view tag) const;
+    Json serviceGet(const std::string& path, HeaderSet headers, std::string_view tag) const;
+    Json regionList(const std::string& path) const;
+
     IDialogs& dialogs_;
     const ServiceOptions options_;
     std::string DataPath_;

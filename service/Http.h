@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace library::http {
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+// One part of a multipart/form-data body.
+struct MultipartPart {
+    std::string name;
+    std::string data;
+    std::string contentType;
+    // Empty for a plain field; a file part carries the file's name.
+    std::string fileName;
+};
+
+struct Request {
+    enum class Method { Get, Post };
+
+    std::string url;
+    Method method = Method::Get;
+    // Sent in this order, after the lines libcurl writes itself (Host, Accept).
+    std::vector<Header> headers;
+    // Body of a POST: either raw bytes with their content type, or multipart parts.
+    std::string body;
+    std::string contentType;
+    std::vector<MultipartPart> multipart;
+
+    // Extra CA bundle trusted besides the system's store; empty for the store alone.
+    std::string caFile;
+    std::chrono::milliseconds connectTimeout{15'000};
+    // Longest wait for the next byte once connected (the reply must keep arriving).
+    std::chrono::milliseconds readTimeout{30'000};
+    // Upper bound of the whole exchange, so a reply trickling in forever still ends.
+    std::chrono::milliseconds totalTimeout{300'000};
+    bool followRedirects = false;
+    // Keeps cookies across the redirects of this one request (never beyond it).
+    bool keepCookies = false;
+};
+
+struct Result {
+    // Set when no complete reply arrived: refused connection, name resolution, TLS failure,
+    // time-out, cancellation.
+    std::optional<std::string> transportError;
+    long status = 0;
+    // The reply's status line, e.g. "HTTP/1.1 404 Not Found".
+    std::string statusLine;
+    std::string body;
+    bool cancelled = false;
+
+    bool succeeded() const noexcept { return !transportError && status >= 200 && status < 300; }
+    // Why the request failed: the transport error, or the status line of a reply outside 2xx.
+    std::string failureText() const;
+};
+
+// Runs one request on a handle of its own (no connection, cookie or header outlives it). Blocks
+// the calling thread; ends promptly when the current task's cancellation token is cancelled.
+// Never throws for transport or HTTP failures.
+Result perform(const Request& request);
+
+// Initialises libcurl once per process; call on the main thread before any worker sends requests.
+void initialise();
+
+}  // namespace library::http

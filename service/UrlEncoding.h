@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace library {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// Percent-encodes every byte of the UTF-8 text except the unreserved characters
+// (letters, digits, "-", ".", "_", "~").
+std::string percentEncode(std::string_view text);
+
+// "name=value" pairs, each side percent-encoded, joined by "&", in the given order.
+std::string formUrlEncoded(const FormFields& fields);
+
+// A file name from an answer as URL path text: percent-encoded, with "/" kept between folders.
+std::string pathText(std::string_view text);
+
+// True when both URLs have the same scheme, host and port (default ports filled in).
+bool sameOrigin(const std::string& first, const std::string& second);
+
+}  // namespace library

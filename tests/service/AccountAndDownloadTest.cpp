@@ -1,0 +1,228 @@
+#include "tests/service/ServiceFixture.h"
+
+namespace library::testing {
+namespace {
+
+struct Part {
+    std::vector<std::string> headerLines;
+    std::string content;
+};
+
+// Splits a multipart/form-data body at the boundary named in its content type.
+std::vector<Part> multipartParts(const RawRequest& request) {
+    const std::string type = request.header("Content-Type").value_or("");
+    const std::string marker = "boundary=";
+    const std::size_t at = type.find(marker);
+    if (!type.starts_with("multipart/form-data;") || at == std::string::npos) {
+        ADD_FAILURE() << "not multipart: " << type;
+        return {};
+    }
+    const std::string delimiter = "--" + type.substr(at + marker.size());
+    std::vector<Part> parts;
+    std::string_view body = request.body;
+    if (!body.starts_with(delimiter + "\r\n")) {
+        ADD_FAILURE() << "body does not start with the boundary";
+        return {};
+    }
+    body.remove_prefix(delimiter.size() + 2);
+    for (;;) {
+        const std::size_t headEnd = body.find("\r\n\r\n");
+        const std::size_t next = body.find("\r\n" + delimiter);
+        if (headEnd == std::string_view::npos || next == std::string_view::npos) {
+            ADD_FAILURE() << "broken part";
+            return parts;
+        }
+        Part part;
+        std::string_view head = body.substr(0, headEnd);
+        while (!head.empty()) {
+            const std::size_t end = head.find("\r\n");
+            part.headerLines.emplace_back(head.substr(0, end));
+            head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2);
+        }
+        part.content = std::string(body.substr(headEnd + 4, next - headEnd - 4));
+        parts.push_back(std::move(part));
+        body.remove_prefix(next + 2 + delimiter.size());
+        if (body.starts_with("--")) {
+            return parts;
+        }
+        body.remove_prefix(2);
+    }
+}
+
+using Registration = ServiceTest;
+
+TEST_F(Registration, PostsTheThreePartsInOrder) {
+    const auto folder = IsolatedEnvironment::current().root() / "pictures";
+    const std::string identity = std::string("\xFF\xD8\xFF\0jpeg-bytes\r\n--x", 18);
+    const std::string profile = std::string("\x89PNG\r\n\x1A\n\0\0", 10);
+    writeBytes(folder / "ktp saya.JPG", identity);
+    writeBytes(folder / "profil.png", profile);
+    service->user().set({"u-1", "", "tok", "", "", "", "2"});
+    const std::string payload = R"({"id_mitra":"517","nama":"Ani Ü","alamat":"Jl. A\nNo. 1"})";
+
+    const Json answer = service->RegistrationRequest(payload, (folder / "ktp saya.JPG").string(),
+                                                     (folder / "profil.png").string());
+    EXPECT_EQ(answer["code"], "200");
+
+    const RawRequest request = server.requests().at(0);
+    EXPECT_EQ(request.requestLine, "POST /api/wl/executeRegistration HTTP/1.1");
+    EXPECT_EQ(serviceHeaders(request),
+              (HeaderList{{"CLIENTID", std::string(build_settings::ClientId)}, {"OS", "WIN"}}));
+    const std::vector<Part> parts = multipartParts(request);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].headerLines,
+              (std::vector<std::string>{"Content-Disposition: form-data; name=\"data\"",
+                                        "Content-Type: application/json; charset=utf-8"}));
+    EXPECT_EQ(parts[0].content, payload);
+    EXPECT_EQ(
+        parts[1].headerLines,
+        (std::vector<std::string>{
+            "Content-Disposition: form-data; name=\"foto_identitas\"; filename=\"ktp saya.JPG\"",
+            "Content-Type: image/jpeg"}));
+    EXPECT_EQ(parts[1].content, identity);
+    EXPECT_EQ(parts[2].headerLines,
+              (std::vector<std::string>{
+                  "Content-Disposition: form-data; name=\"photo\"; filename=\"profil.png\"",
+                  "Content-Type: image/png"}));
+    EXPECT_EQ(parts[2].content, profile);
+}
+
+TEST_F(Registration, FailuresAnswer500WithTheFailureText) {
+    const auto folder = IsolatedEnvironment::current().root() / "pictures2";
+    writeBytes(folder / "a.jpg", "jpg");
+    const std::string picture = (folder / "a.jpg").string();
+    const std::string missing = (folder / "hilang.png").string();
+
+    const Json unreadable = service->RegistrationRequest("{}", picture, missing);
+    EXPECT_EQ(unreadable["code"], "500");
+    EXPECT_NE(answerText(unreadable, "msg").find(missing), std::string::npos);
+    EXPECT_TRUE(server.requests().empty()) << "sent without its picture";
+
+    server.reply({.status = 500, .reason = "Internal Server Error"});
+    EXPECT_EQ(service->RegistrationRequest("{}", picture, picture),
+              (Json{{"code", "500"}, {"msg", "HTTP/1.1 500 Internal Server Error"}}));
+
+    // An answer without "code" is the window's own case and reaches it as it came.
+    server.reply({.body = R"({"msg":"?"})"});
+    EXPECT_EQ(service->RegistrationRequest("{}", picture, picture), Json::parse(R"({"msg":"?"})"));
+}
+
+TEST_F(ServiceTest, RegionListsAreBareGets) {
+    service->user().set({"u-1", "", "tok", "", "", "", "2"});
+    const std::string list = R"({"code":"200","msg":"OK","data":[{"id":"31","nama":"DKI"}]})";
+    server.reply({.body = list});
+    struct Case {
+        std::function<Json()> call;
+        std::string target;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return service->ProvinceListRequest(); }, "/api/generic/provinsi"},
+        {[&] { return service->CityListRequest("31"); }, "/api/generic/kota/31"},
+        {[&] { return service->DistrictListRequest("3171"); }, "/api/generic/kecamatan/3171"},
+        {[&] { return service->SubDistrictListRequest("3171 0/1?x"); },
+         "/api/generic/kelurahan/3171%200%2F1%3Fx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(c.call(), Json::parse(list));
+        const RawRequest request = server.requests().back();
+        EXPECT_EQ(request.requestLine, "GET " + c.target + " HTTP/1.1");
+        EXPECT_TRUE(serviceHeaders(request).empty());
+        EXPECT_EQ(request.body, "");
+    }
+
+    const auto offline = makeService(refusedBaseUrl());
+    const Json failed = offline->CityListRequest("31");
+    EXPECT_EQ(failed["code"], "500");
+    EXPECT_FALSE(answerText(failed, "msg").empty());
+}
+
+using Downloads = ServiceTest;
+
+TEST_F(Downloads, BookFileFollowsRedirectsWithoutServiceHeaders) {
+    service->user().set({"u-1", "", "tok", "", "", "", "2"});
+    const std::string pdf = std::string("%PDF-1.4\n\0\xFF binary", 20);
+    server.setHandler([&](const RawRequest& request) -> ScriptedReply {
+        if (request.target() == "/pc/flr/buku%20satu.pdf") {
+            return {.status = 302,
+                    .reason = "Found",
+                    .headers = {{"Location", "/files/1"}, {"Set-Cookie", "sesi=abc; Path=/"}},
+                    .body = ""};
+        }
+        if (request.target() == "/files/1" && request.header("Cookie") == "sesi=abc") {
+            return {.body = pdf};
+        }
+        return {.status = 404, .reason = "Not Found", .body = "missing"};
+    });
+    const BookDownload book = service->BookFileRequest("buku satu.pdf");
+    EXPECT_FALSE(book.failed()) << book.error;
+    EXPECT_EQ(book.status, 200);
+    EXPECT_EQ(book.bytes, pdf);
+    for (const RawRequest& request : server.requests()) {
+        EXPECT_TRUE(serviceHeaders(request).empty()) << request.requestLine;
+    }
+
+    const BookDownload missing = service->BookFileRequest("none.pdf");
+    EXPECT_FALSE(missing.failed());
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.bytes, "missing");
+
+    const auto offline = makeService(refusedBaseUrl());
+    const BookDownload failed = offline->BookFileRequest("x.pdf");
+    EXPECT_TRUE(failed.failed());
+    EXPECT_EQ(failed.status, 0);
+}
+
+TEST_F(Downloads, AnnotationsCarryTheHeadersOnlyToTheServiceOrigin) {
+    const UserIdentity who{"u-41", "", "tok-9f3", "", "", "", "2"};
+    service->user().set(who);
+    const std::string document = R"({"id_konten":"7","data":[{"type":"note"}]})";
+    LoopbackHttpServer foreign;
+    foreign.reply({.body = document});
+    server.reply({.body = document});
+    const std::filesystem::path file = dataPath() / "tempAnnot.json";
+
+    const AnnotationDownload own =
+        service->AnnotationFileRequest(server.baseUrl() + "/prod/a/7.json");
+    EXPECT_TRUE(own.saved) << own.error;
+    EXPECT_EQ(readBytes(file), document);
+    EXPECT_EQ(service->annotationFilePath(), service->DataPath() + "/tempAnnot.json");
+    const RawRequest sent = server.requests().at(0);
+    EXPECT_EQ(sent.requestLine, "GET /prod/a/7.json HTTP/1.1");
+    EXPECT_EQ(serviceHeaders(sent).size(), 6u);
+    EXPECT_EQ(sent.header("KEY"), "tok-9f3");
+
+    std::filesystem::remove(file);
+    const AnnotationDownload other = service->AnnotationFileRequest(foreign.baseUrl() + "/a.json");
+    EXPECT_TRUE(other.saved) << other.error;
+    EXPECT_EQ(readBytes(file), document);
+    EXPECT_TRUE(serviceHeaders(foreign.requests().at(0)).empty());
+}
+
+TEST_F(Downloads, AFailedAnnotationFetchLeavesNoFile) {
+    const std::filesystem::path file = dataPath() / "tempAnnot.json";
+    const std::string stale = dataPath().string() + "/stale.json";
+    writeBytes(stale, "{}");
+    struct Case {
+        std::string name;
+        std::string url;
+    };
+    server.reply({.status = 404, .reason = "Not Found", .body = "{}"});
+    const std::vector<Case> cases = {
+        {"http 404", server.baseUrl() + "/prod/a/7.json"},
+        {"refused", refusedBaseUrl() + "/a.json"},
+        {"local file", "file://" + stale},
+        {"not a URL", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, R"({"id_konten":"another book"})");
+        const AnnotationDownload download = service->AnnotationFileRequest(c.url);
+        EXPECT_FALSE(download.saved);
+        EXPECT_FALSE(download.error.empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+}  // namespace
+}  // namespace library::testing
