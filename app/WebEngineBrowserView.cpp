@@ -4,10 +4,18 @@
 #include <QThread>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 namespace library {
 
-WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view) : view_(view) {}
+WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view) : view_(view) {
+    // The pages are files of the data folder showing pictures from the service.
+    QWebEngineSettings* const settings = view->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+}
 
 template <typename Operation>
 void WebEngineBrowserView::onMainThread(Operation operation) {

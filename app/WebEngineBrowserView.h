@@ -7,8 +7,10 @@
 
 namespace library {
 
-// A browser view on Qt WebEngine. The operations may be called from any thread: each is carried
-// to the main thread and runs there in call order; calls made after the widget is gone do nothing.
+// A browser view on Qt WebEngine, set up for the client's pages: script on, file pages may load
+// the data folder's files and the service's pictures, no context menu. The operations may be called
+// from any thread: each is carried to the main thread and runs there in call order; calls made
+// after the widget is gone do nothing.
 class WebEngineBrowserView final : public IBrowserView {
 public:
     explicit WebEngineBrowserView(QWebEngineView* view);

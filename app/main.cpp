@@ -1,13 +1,16 @@
-// The client's process entry. The windows, the version check and the login page come with the
-// application shell; for now the client provisions its data folder and shows the loading page.
+// The client's process entry. For now it provisions the data folder, fetches the partner
+// settings and shows the partner's login page; the splash window, the version check, the main
+// window with its seven views and the message dispatcher come with the application shell.
 #include <QApplication>
-#include <QUrl>
 #include <QWebEngineView>
-#include <filesystem>
 
 #include "app/QtDialogs.h"
+#include "app/ScriptBridge.h"
+#include "app/WebEngineBrowserView.h"
 #include "flows/BackgroundTask.h"
 #include "service/FoliraLib.h"
+#include "service/PageFiles.h"
+#include "service/ServiceAnswer.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -21,13 +24,23 @@ int main(int argc, char* argv[]) {
         if (service.isAnotherInstanceRunning()) {
             return 1;
         }
-        QWebEngineView view;
-        view.setContextMenuPolicy(Qt::NoContextMenu);
-        view.setWindowTitle(QStringLiteral("e-Ravona Library"));
-        view.resize(1280, 800);
-        view.load(
-            QUrl::fromLocalFile(QString::fromStdString(service.DataPath() + "/loading.html")));
-        view.showMaximized();
+        QWebEngineView widget;
+        widget.setContextMenuPolicy(Qt::NoContextMenu);
+        widget.setWindowTitle(QStringLiteral("e-Ravona Library"));
+        widget.resize(1280, 800);
+        // Messages are heard but not yet acted on: the dispatcher comes with the shell.
+        const library::ScriptBridge bridge(widget.page(), service.DataPath(),
+                                           [](const library::ProcessMessage&) {});
+        library::WebEngineBrowserView view(&widget);
+        view.load(library::page_files::url(service.DataPath(), "loading.html"));
+        widget.showMaximized();
+
+        const library::Json partner = service.getClientJson();
+        if (library::answerText(partner, "code") == "200") {
+            service.renderLoginHtmlFile(view);
+        } else {
+            dialogs.error("Error : " + library::answerText(partner, "msg"));
+        }
         exitCode = QApplication::exec();
         library::BackgroundTask::terminateAll();
     }

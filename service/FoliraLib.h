@@ -14,6 +14,7 @@
 
 namespace library {
 
+class IBrowserView;
 class IDialogs;
 class InstanceLock;
 
@@ -100,6 +101,9 @@ public:
     // stale document never opens with another book.
     AnnotationDownload AnnotationFileRequest(const std::string& url) const;
     std::string annotationFilePath() const;
+
+    // Page generators: each writes its page into the data folder and loads it into the view.
+    void renderLoginHtmlFile(IBrowserView& Chr);
 
     // The answer slots, in declaration order.
     JsonSlot UserJson;

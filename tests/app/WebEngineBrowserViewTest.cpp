@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QVariant>
@@ -13,6 +15,7 @@
 #include "app/WebEngineBrowserView.h"
 #include "service/FoliraLib.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingDialogs.h"
 
 namespace library {
@@ -72,6 +75,26 @@ TEST_F(WebEngineBrowserViewTest, PageLoadedFromAWorkerThreadFindsTheArchivesFile
     EXPECT_EQ(
         evaluate(widget, "getComputedStyle(document.getElementById('probe')).display")->toString(),
         "none");
+}
+
+// Covers and logos come from the service while the page itself is a file of the data folder.
+TEST_F(WebEngineBrowserViewTest, DataFolderPageShowsPicturesFromTheService) {
+    QImage picture(12, 7, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    testing::LoopbackHttpServer server;
+    server.reply({.headers = {{"Content-Type", "image/png"}}, .body = png.toStdString()});
+
+    writePage("cover.html", "<html><body><img id=\"cover\" src=\"" + server.baseUrl() +
+                                "/prod/img/cover/a.png\"></body></html>");
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("cover.html")); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(widget, "document.getElementById('cover').naturalWidth")->toInt() == 12;
+    }));
+    EXPECT_EQ(server.requests().at(0).target(), "/prod/img/cover/a.png");
 }
 
 TEST_F(WebEngineBrowserViewTest, ScriptRunsInThePageShownAndReloadShowsTheRewrittenFile) {

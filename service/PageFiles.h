@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace library::page_files {
+
+// Writes a page into the data folder as UTF-8 without a byte-order mark, replacing the file.
+// Throws std::runtime_error when the file cannot be written.
+void write(const std::string& dataPath, std::string_view fileName, std::string_view text);
+
+// The file URL a browser view loads a page of the data folder by.
+std::string url(const std::string& dataPath, std::string_view fileName);
+
+}  // namespace library::page_files
