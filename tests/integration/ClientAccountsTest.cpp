@@ -15,6 +15,7 @@ namespace library::testing {
 namespace {
 
 using reference_service::testing::ServiceProcess;
+using reference_service::testing::SharedServiceTest;
 
 std::string readText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -30,14 +31,9 @@ std::size_t filesIn(const std::filesystem::path& folder) {
                       std::filesystem::directory_iterator()));
 }
 
-class ClientAccountsTest : public ::testing::Test {
+class ClientAccountsTest : public SharedServiceTest {
 protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess({"--quiet"}); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static ServiceProcess& service() { return *service_; }
+    static void SetUpTestSuite() { startService({"--quiet"}); }
 
     std::unique_ptr<TFoliraLib> newClient() { return makeClient(dialogs, service().baseUrl()); }
 
@@ -109,7 +105,6 @@ protected:
     RecordingDialogs dialogs;
 
 private:
-    static inline ServiceProcess* service_ = nullptr;
 };
 
 TEST_F(ClientAccountsTest, LoginWithTheRightPasswordAnswersTheMemberAndAFreshToken) {

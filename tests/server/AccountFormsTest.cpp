@@ -13,15 +13,8 @@ namespace {
 const std::string PngBytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x01');
 const std::string JpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(40, '\x02');
 
-class AccountFormsTest : public ::testing::Test {
+class AccountFormsTest : public SharedServiceTest {
 protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static ServiceProcess& service() { return *service_; }
-
     static std::vector<std::pair<std::string, std::string>> regions(const std::string& path) {
         auto client = service().client();
         const auto answer = getJson(client, path);
@@ -99,7 +92,6 @@ protected:
     }
 
 private:
-    static inline ServiceProcess* service_ = nullptr;
 };
 
 TEST_F(AccountFormsTest, RegionsCascadeThroughFourLevelsInIdOrder) {

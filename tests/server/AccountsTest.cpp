@@ -7,15 +7,8 @@
 namespace reference_service::testing {
 namespace {
 
-class AccountsTest : public ::testing::Test {
+class AccountsTest : public SharedServiceTest {
 protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static ServiceProcess& service() { return *service_; }
-
     // Logging out is the one member request of this part of the service; it shows whether the
     // service accepts the headers' token.
     static Json logout(const httplib::Headers& headers, const std::string& userId) {
@@ -24,7 +17,6 @@ protected:
     }
 
 private:
-    static inline ServiceProcess* service_ = nullptr;
 };
 
 TEST_F(AccountsTest, TheDemoMemberLogsInWithEveryMemberAsText) {

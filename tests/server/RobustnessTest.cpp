@@ -40,15 +40,7 @@ std::string exchangeRaw(int port, const std::string& request, Sending sending) {
     return answer;
 }
 
-class BadInputTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static inline ServiceProcess* service_ = nullptr;
-};
+class BadInputTest : public SharedServiceTest {};
 
 TEST_F(BadInputTest, MalformedBodiesGetAClearRefusalAndTheServiceLivesOn) {
     struct Case {
@@ -77,13 +69,13 @@ TEST_F(BadInputTest, MalformedBodiesGetAClearRefusalAndTheServiceLivesOn) {
         {"registration as a form", "/api/wl/executeRegistration",
          "application/x-www-form-urlencoded", "data=%7B%7D"},
     };
-    auto client = service_->client();
+    auto client = service().client();
     for (const auto& c : cases) {
         const auto answer = postRaw(client, c.path, c.body, c.contentType, threeHeaders());
         EXPECT_EQ(answer["code"], "500") << c.name;
         EXPECT_GT(answer.value("msg", "").size(), 10u) << c.name << ": " << answer.dump();
     }
-    EXPECT_TRUE(service_->isRunning());
+    EXPECT_TRUE(service().isRunning());
     EXPECT_EQ(getJson(client, "/api/wl/mitra", threeHeaders())["code"], "200");
 }
 
@@ -96,15 +88,15 @@ TEST_F(BadInputTest, BrokenRequestsDoNotTakeTheServiceDown) {
                          "Content-Type: application/x-www-form-urlencoded\r\n\r\nuser=a"),
              std::string(70000, 'A'),
          }) {
-        exchangeRaw(service_->port(), request, Sending::Ends);
-        EXPECT_TRUE(service_->isRunning()) << request.substr(0, 40);
+        exchangeRaw(service().port(), request, Sending::Ends);
+        EXPECT_TRUE(service().isRunning()) << request.substr(0, 40);
     }
-    auto client = service_->client();
+    auto client = service().client();
     EXPECT_EQ(getJson(client, "/api/wl/mitra", threeHeaders())["code"], "200");
 }
 
 TEST_F(BadInputTest, PicturePathsNeverLeaveThePictureFolders) {
-    auto client = service_->client();
+    auto client = service().client();
     ASSERT_EQ(client.Get("/prod/img/logo/logo-nusantara.png")->status, 200);
     for (const char* path : {
              "/prod/img/logo/..%2F..%2Flibrary.sqlite",

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include <httplib.h>
 #include <sys/types.h>
 
@@ -42,6 +46,21 @@ private:
     int stdoutPipe_ = -1;
     int port_ = 0;
     int exitStatus_ = -1;
+};
+
+// One service process shared by every test of a suite. A suite that needs options of its own
+// hides SetUpTestSuite() and calls startService() with them.
+class SharedServiceTest : public ::testing::Test {
+protected:
+    static void startService(std::vector<std::string> arguments = {}) {
+        service_ = std::make_unique<ServiceProcess>(std::move(arguments));
+    }
+    static void SetUpTestSuite() { startService(); }
+    static void TearDownTestSuite() { service_.reset(); }
+    static ServiceProcess& service() { return *service_; }
+
+private:
+    static inline std::unique_ptr<ServiceProcess> service_;
 };
 
 // Runs the executable to its end; returns exit status, standard output and standard error.

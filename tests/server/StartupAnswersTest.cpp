@@ -102,18 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-class PartnerSettingsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static inline ServiceProcess* service_ = nullptr;
-};
+class PartnerSettingsTest : public SharedServiceTest {};
 
 TEST_F(PartnerSettingsTest, CarryEveryKeyTheClientReads) {
-    auto client = service_->client();
+    auto client = service().client();
     const auto answer = getJson(client, "/api/wl/mitra", threeHeaders());
     ASSERT_EQ(answer["code"], "200");
     const auto& data = answer["data"];
@@ -130,17 +122,17 @@ TEST_F(PartnerSettingsTest, CarryEveryKeyTheClientReads) {
     }
     EXPECT_NE(data["daftar_pekerjaan"].get<std::string>().find(';'), std::string::npos);
     EXPECT_NE(data["keterangan_intro"].get<std::string>().find("<b>"), std::string::npos);
-    EXPECT_EQ(data["foto_intro"].get<std::string>().rfind(service_->baseUrl() + "/prod/img/", 0),
+    EXPECT_EQ(data["foto_intro"].get<std::string>().rfind(service().baseUrl() + "/prod/img/", 0),
               0u);
 }
 
 TEST_F(PartnerSettingsTest, PicturesAreServedAsPng) {
-    auto client = service_->client();
+    auto client = service().client();
     const auto data = getJson(client, "/api/wl/mitra", threeHeaders())["data"];
     const std::vector<std::string> paths = {
         "/prod/img/logo/" + data["logo"].get<std::string>(),
         "/prod/img/logo/" + data["logo_login"].get<std::string>(),
-        data["foto_intro"].get<std::string>().substr(service_->baseUrl().size()),
+        data["foto_intro"].get<std::string>().substr(service().baseUrl().size()),
     };
     for (const auto& path : paths) {
         const auto picture = client.Get(path);
@@ -153,7 +145,7 @@ TEST_F(PartnerSettingsTest, PicturesAreServedAsPng) {
 }
 
 TEST_F(PartnerSettingsTest, AnUnknownPartnerIsRefused) {
-    auto client = service_->client();
+    auto client = service().client();
     const auto answer = getJson(client, "/api/wl/mitra", {{"CLIENTID", "999"}, {"OS", "WIN"}});
     EXPECT_EQ(answer["code"], "500");
     EXPECT_FALSE(answer["msg"].get<std::string>().empty());
