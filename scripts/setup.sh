@@ -13,7 +13,7 @@ APT_PACKAGES=(
   # service client and helpers
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libpcre2-dev
   # reference service
-  libcpp-httplib-dev libsqlite3-dev
+  libcpp-httplib-dev libsqlite3-dev libcairo2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl poppler-utils xvfb xauth
   # fonts used by the windows and the pages

@@ -17,7 +17,7 @@ bool isRecorded(Database& database, std::string_view name) {
 }  // namespace
 
 std::vector<DataModule> dataModules() {
-    return {accountsModule(), regionsModule()};
+    return {accountsModule(), regionsModule(), catalogueModule()};
 }
 
 void prepareDatabase(Database& database, const SeedContext& context) {

@@ -31,5 +31,6 @@ void prepareDatabase(Database& database, const SeedContext& context);
 // The modules of this service, each in its own file.
 DataModule accountsModule();
 DataModule regionsModule();
+DataModule catalogueModule();
 
 }  // namespace reference_service

@@ -21,6 +21,9 @@ Database::Database(const std::filesystem::path& file) {
     }
     sqlite3_busy_timeout(raw, 5000);
     execute("PRAGMA foreign_keys = ON");
+    // One writer process; WAL with normal syncing keeps a commit cheap and still crash-safe.
+    execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA synchronous = NORMAL");
 }
 
 void Database::execute(std::string_view sql) {
@@ -91,6 +94,12 @@ bool Statement::step() {
 void Statement::run() {
     while (step()) {
     }
+    reset();
+}
+
+void Statement::reset() {
+    sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
 }
 
 std::string Statement::text(int column) const {

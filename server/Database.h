@@ -53,8 +53,9 @@ public:
 
     // Advances to the next row; false when the statement is done.
     bool step();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows, then makes it ready for new parameters.
     void run();
+    void reset();
 
     std::string text(int column) const;
     std::int64_t integer(int column) const;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "server/Artwork.h"
+#include "server/CatalogueFiles.h"
 
 namespace reference_service {
 
@@ -47,6 +48,7 @@ ReferenceService::ReferenceService(const ServerOptions& options)
     context_.folders.create();
     prepareDatabase(database_, SeedContext{options.demo});
     ensureDemoArtwork(context_.folders);
+    ensureCatalogueFiles(context_.folders, database_);
 
     server_->set_payload_max_length(LargestRequest);
     installErrorAnswers();
@@ -59,6 +61,8 @@ ReferenceService::ReferenceService(const ServerOptions& options)
     addRegistrationEndpoint(routes_, context_);
     addPasswordResetEndpoint(routes_, context_);
     addPictureEndpoints(routes_, context_);
+    addCatalogueEndpoints(routes_, context_);
+    addLoanEndpoints(routes_, context_);
 }
 
 int ReferenceService::bind() {

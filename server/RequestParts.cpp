@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "server/Answers.h"
 
@@ -93,6 +94,18 @@ std::string FormFields::required(const std::string& name) const {
         throw RequestRefused("Kolom \"" + name + "\" wajib diisi");
     }
     return text;
+}
+
+int FormFields::number(const std::string& name, int minimum, int maximum) const {
+    const auto text = required(name);
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < minimum ||
+        number > maximum) {
+        throw RequestRefused("Kolom \"" + name + "\" harus bilangan dari " +
+                             std::to_string(minimum) + " sampai " + std::to_string(maximum));
+    }
+    return number;
 }
 
 ServiceHeaders ServiceHeaders::of(const httplib::Request& request) {

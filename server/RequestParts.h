@@ -20,6 +20,8 @@ public:
     std::string value(const std::string& name) const;
     // The field's value; refused when absent or empty.
     std::string required(const std::string& name) const;
+    // The field as a decimal integer within the bounds; refused otherwise.
+    int number(const std::string& name, int minimum, int maximum) const;
 
 private:
     std::map<std::string, std::string> fields_;

@@ -58,5 +58,7 @@ void addRegionEndpoints(Routes& routes, ServiceContext& context);
 void addRegistrationEndpoint(Routes& routes, ServiceContext& context);
 void addPasswordResetEndpoint(Routes& routes, ServiceContext& context);
 void addPictureEndpoints(Routes& routes, ServiceContext& context);
+void addCatalogueEndpoints(Routes& routes, ServiceContext& context);
+void addLoanEndpoints(Routes& routes, ServiceContext& context);
 
 }  // namespace reference_service

@@ -7,8 +7,9 @@ namespace reference_service {
 
 namespace {
 
-// Kinds of picture served to anyone. Covers and banners join with the catalogue.
-constexpr std::array<std::string_view, 3> PublicKinds = {"logo", "intro", "photo"};
+// Kinds of picture served to anyone.
+constexpr std::array<std::string_view, 5> PublicKinds = {"logo", "intro", "photo", "cover",
+                                                         "banner"};
 
 bool isPublicKind(std::string_view kind) {
     return std::find(PublicKinds.begin(), PublicKinds.end(), kind) != PublicKinds.end();
@@ -28,6 +29,10 @@ std::filesystem::path ServiceFolders::publicPictures(std::string_view kind) cons
     return root_ / "img" / std::filesystem::path(kind);
 }
 
+std::filesystem::path ServiceFolders::bookFiles() const {
+    return root_ / "books";
+}
+
 std::filesystem::path ServiceFolders::identityPictures() const {
     return root_ / "private" / "identity";
 }
@@ -37,21 +42,36 @@ void ServiceFolders::create() const {
         std::filesystem::create_directories(publicPictures(kind));
     }
     std::filesystem::create_directories(identityPictures());
+    std::filesystem::create_directories(bookFiles());
 }
 
 std::optional<std::filesystem::path> ServiceFolders::resolvePublicPicture(
     std::string_view kind, std::string_view name) const {
-    if (!isPublicKind(kind) || !isPlainFileName(name)) {
+    if (!isPublicKind(kind)) {
+        return std::nullopt;
+    }
+    return resolveIn(publicPictures(kind), name);
+}
+
+std::optional<std::filesystem::path> ServiceFolders::resolveBookFile(std::string_view name) const {
+    return resolveIn(bookFiles(), name);
+}
+
+std::optional<std::filesystem::path> ServiceFolders::resolveIn(const std::filesystem::path& folder,
+                                                               std::string_view name) {
+    if (!isPlainFileName(name)) {
         return std::nullopt;
     }
     std::error_code error;
-    const auto folder = std::filesystem::canonical(publicPictures(kind), error);
+    const auto canonicalFolder = std::filesystem::canonical(folder, error);
     if (error) {
         return std::nullopt;
     }
     // canonical() follows links, so a link planted in the folder cannot point outside it.
-    const auto file = std::filesystem::canonical(folder / std::filesystem::path(name), error);
-    if (error || !isInside(folder, file) || !std::filesystem::is_regular_file(file, error)) {
+    const auto file =
+        std::filesystem::canonical(canonicalFolder / std::filesystem::path(name), error);
+    if (error || !isInside(canonicalFolder, file) ||
+        !std::filesystem::is_regular_file(file, error)) {
         return std::nullopt;
     }
     return file;

@@ -7,13 +7,15 @@
 namespace reference_service {
 
 // The service's data folder: public pictures under "img/<kind>/" (served below "/prod/img/"),
-// pictures that must never be served (identity documents) under "private/".
+// book files under "books/" (served below "/pc/flr/"), pictures that must never be served
+// (identity documents) under "private/".
 class ServiceFolders {
 public:
     explicit ServiceFolders(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path publicPictures(std::string_view kind) const;
+    std::filesystem::path bookFiles() const;
     std::filesystem::path identityPictures() const;
 
     // Creates every folder the service writes to.
@@ -23,8 +25,13 @@ public:
     // could leave its folder. Only plain file names are accepted: no separators, no leading dot.
     std::optional<std::filesystem::path> resolvePublicPicture(std::string_view kind,
                                                               std::string_view name) const;
+    // The same for a book file.
+    std::optional<std::filesystem::path> resolveBookFile(std::string_view name) const;
 
 private:
+    static std::optional<std::filesystem::path> resolveIn(const std::filesystem::path& folder,
+                                                          std::string_view name);
+
     std::filesystem::path root_;
 };
 
