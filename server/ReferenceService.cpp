@@ -51,6 +51,9 @@ ReferenceService::ReferenceService(const ServerOptions& options)
     ensureCatalogueFiles(context_.folders, database_);
 
     server_->set_payload_max_length(LargestRequest);
+    // Headers and body go out in separate writes; without this, Nagle holds the body back until
+    // the client's delayed acknowledgement (about 40 ms a request on keep-alive connections).
+    server_->set_tcp_nodelay(true);
     installErrorAnswers();
     if (!options.quiet) {
         installLogger();
