@@ -19,4 +19,11 @@ mkdir -p "$SERVICE_HOME"
 SERVICE_PID=$!
 trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true' EXIT
 
+# The first start draws the demo library (a few seconds); the client starts once the port answers.
+for _ in $(seq 1 600); do
+  if (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null; then break; fi
+  if ! kill -0 "$SERVICE_PID" 2>/dev/null; then echo "reference-service did not start" >&2; exit 1; fi
+  sleep 0.1
+done
+
 ./build/app/library-client
