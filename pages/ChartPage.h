@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pages/AnswerValue.h"
+
+namespace library::pages {
+
+inline constexpr std::string_view kChartPageFile = "topChart.html";
+inline constexpr std::string_view kChartMarker = "<!--LAST-->";
+
+enum class ChartKind { TopRead, LastRead, LastView };
+
+struct ChartKindTexts {
+    std::string_view label;             // the breadcrumb
+    std::string_view loadMoreFunction;  // the `app` function of "Selebihnya"
+    std::string_view errorTag;
+};
+ChartKindTexts chartKindTexts(ChartKind kind);
+
+// The first page of a chart: header, breadcrumb, rows, the marker and "Selebihnya" asking for
+// page 2. Throws PageDataError when a value the page needs is null.
+std::string renderChartFirstPage(ChartKind kind, const Json& clientJson, const Json& chartJson,
+                                 std::string_view baseUrl);
+
+// The chart file with a further page's rows spliced in and the link asking for `page` + 1.
+std::string patchChartPage(std::string_view fileText, ChartKind kind, const Json& chartJson,
+                           int page, std::string_view baseUrl);
+
+}  // namespace library::pages
