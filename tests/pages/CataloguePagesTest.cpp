@@ -4,6 +4,8 @@
 #include "pages/BookListPages.h"
 #include "pages/CategoryPage.h"
 #include "pages/ChartPage.h"
+#include "pages/DetailPage.h"
+#include "pages/SearchPages.h"
 
 namespace library::pages {
 namespace {
@@ -174,6 +176,110 @@ TEST(ChartPageTest, FurtherPagesAdvanceTheLinkAndKeepOneMarker) {
     const std::string patched = patchChartPage(file, ChartKind::TopRead, none, 5, Base);
     EXPECT_NE(patched.find("app.loadMoreChart(6)"), std::string::npos);
     EXPECT_EQ(occurrences(patched, "app.detailFromChart("), 4u);
+}
+
+}  // namespace
+}  // namespace library::pages
+
+namespace library::pages {
+namespace {
+
+Json detailAnswer() {
+    return {{"code", "200"},
+            {"data",
+             {{"id", "42"},
+              {"judul", "Jum'at & <Kopi>"},
+              {"tahun_terbit", "2020"},
+              {"penulis", "Budi"},
+              {"penerbit", "Mizan"},
+              {"isbn", "978"},
+              {"kategori", "Sastra"},
+              {"stok", 2},
+              {"qty", 3},
+              {"sinopsis", "<p><b>Tebal</b></p>"},
+              {"cover_file", "http://127.0.0.1:8765/prod/img/cover/c.png"}}}};
+}
+
+TEST(DetailPageTest, TheBreadcrumbFollowsWhereTheBookWasOpenedFrom) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"home", ""},
+        {"homeSection", "onClick=\"app.backToSection()\">Section</a>"},
+        {"category", "onClick=\"app.backToCategory()\">Kategori</a>"},
+        {"chart", "onClick=\"app.backToChart()\">History</a>"},
+        {"search", "onClick=\"app.backToSearch()\">Pencarian</a>"},
+    };
+    for (const auto& [from, second] : cases) {
+        const std::string page = renderDetailPage(clientJson(), detailAnswer(), from);
+        EXPECT_EQ(occurrences(page, "class=\"breadcrumb-item"), second.empty() ? 2u : 3u) << from;
+        EXPECT_NE(page.find(">Jum'at &amp; &lt;Kopi&gt;</li>"), std::string::npos) << from;
+        if (!second.empty()) {
+            EXPECT_NE(page.find(second), std::string::npos) << from;
+        }
+    }
+    for (const char* unknown : {"Home", "", "detail"}) {
+        const std::string page = renderDetailPage(clientJson(), detailAnswer(), unknown);
+        EXPECT_EQ(occurrences(page, "breadcrumb-item"), 0u) << unknown;
+    }
+}
+
+TEST(DetailPageTest, TheBooksDataSynopsisAndReadButton) {
+    const std::string page = renderDetailPage(clientJson(), detailAnswer(), "home");
+    EXPECT_NE(page.find("<span>:</span> 2/3</td>"), std::string::npos);
+    EXPECT_NE(page.find("\r\n<p><b>Tebal</b></p>\r\n"), std::string::npos);
+    EXPECT_NE(page.find("onClick=\"app.baca('42')\">BACA</button>"), std::string::npos);
+    // The colour rules stand between the end of the head and the body.
+    const auto headEnd = page.find("</head>");
+    const auto rules = page.find(".btn-baca { background-color: #444444; border-color: #444444; }");
+    EXPECT_LT(headEnd, rules);
+    EXPECT_LT(rules, page.find("<body>"));
+
+    Json broken = detailAnswer();
+    broken["data"]["penulis"] = nullptr;
+    EXPECT_THROW(renderDetailPage(clientJson(), broken, "home"), PageDataError);
+}
+
+TEST(SearchPagesTest, PageLinksCoverEveryResultPage) {
+    const std::vector<std::tuple<int, int, std::size_t, bool>> cases = {
+        // total rows, current page, links, one marked active
+        {0, 1, 0, false},
+        {10, 1, 1, true},
+        {11, 2, 2, true},
+        {95, 3, 10, true},
+        {20, 7, 2, false}};
+    for (const auto& [total, current, links, active] : cases) {
+        const Json answer = {{"total_rows", total}, {"data", Json::array()}};
+        const std::string page =
+            renderSearchResultPage(clientJson(), answer, current, "it's \"<x>\"", "Penulis", Base);
+        EXPECT_EQ(occurrences(page, "app.searchResult(") + (active ? 1 : 0), links) << total;
+        EXPECT_EQ(occurrences(page, "<li class=\"active\">"), active ? 1u : 0u) << total;
+        EXPECT_NE(page.find("( Found : " + std::to_string(total) + " Records )"),
+                  std::string::npos);
+        if (links > (active ? 1u : 0u)) {
+            // The link repeats the field and the keyword unchanged.
+            EXPECT_NE(page.find("app.searchResult('it\\'s &quot;&lt;x&gt;&quot;','Penulis',"),
+                      std::string::npos);
+        }
+        EXPECT_NE(page.find("Hasil Pencarian : it's &quot;&lt;x&gt;&quot;"), std::string::npos);
+    }
+}
+
+TEST(SearchPagesTest, SentenceRowsOpenTheBookAtTheHitsPage) {
+    const Json answer = {{"total_rows", 12},
+                         {"data", Json::array({{{"id", "4"},
+                                                {"img", "c.png"},
+                                                {"judul", "Kafé & Kopi"},
+                                                {"halaman", "IV"},
+                                                {"hal_txt", "a <mark>gotong royong</mark> b"},
+                                                {"hal_idx", 3}}})}};
+    const std::string page =
+        renderSentenceResultPage(clientJson(), answer, 1, "gotong royong", Base);
+    EXPECT_NE(page.find("app.bacaKalimat('4','3')"), std::string::npos);
+    EXPECT_NE(page.find("app.detailFromSearch('4')"), std::string::npos);
+    EXPECT_NE(page.find("Halaman : IV"), std::string::npos);
+    EXPECT_NE(page.find("a <mark>gotong royong</mark> b"), std::string::npos);
+    EXPECT_NE(page.find("app.searchResult('gotong royong','Kalimat',2)"), std::string::npos);
+    EXPECT_NE(page.find("( Found 12 Records)"), std::string::npos);
+    EXPECT_NE(page.find("http://127.0.0.1:8765/prod/img/cover/c.png"), std::string::npos);
 }
 
 }  // namespace
