@@ -231,6 +231,37 @@ void seedHomeAndBanners(Database& database, const DemoCatalogue& catalogue) {
     }
 }
 
+// A little history for the demo member of the full demo, so "last read" and "last viewed" have
+// something to show on the first start. Tests use the small demo and start from none.
+void seedDemoHistory(Database& database) {
+    auto member = database.prepare("SELECT id FROM members WHERE email = ?1");
+    member.bind(1, "demo@perpustakaan.example");
+    if (!member.step()) {
+        return;
+    }
+    const auto memberId = member.integer(0);
+    std::int64_t order = 0;
+    for (const auto& [bookId, pageIndex] :
+         {std::pair{"14", 0}, std::pair{"8", 2}, std::pair{"3", 5}}) {
+        database
+            .prepare(
+                "INSERT INTO loans (member_id, book_id, read_status, started_at, returned_at,"
+                " return_order, page_index) VALUES (?1, ?2, '0', datetime('now', '-3 days'),"
+                " datetime('now', '-2 days'), ?3, ?4)")
+            .bind(1, memberId)
+            .bind(2, bookId)
+            .bind(3, ++order)
+            .bind(4, std::int64_t{pageIndex})
+            .run();
+    }
+    for (const char* bookId : {"21", "14", "8", "3", "2"}) {
+        database.prepare("INSERT INTO book_views (member_id, book_id) VALUES (?1, ?2)")
+            .bind(1, memberId)
+            .bind(2, bookId)
+            .run();
+    }
+}
+
 void seedCatalogue(Database& database, const SeedContext& context) {
     const auto catalogue = makeDemoCatalogue(context.demo);
     seedStructure(database, catalogue);
@@ -239,6 +270,9 @@ void seedCatalogue(Database& database, const SeedContext& context) {
     }
     database.execute("INSERT INTO book_pages_fts (book_pages_fts) VALUES ('rebuild')");
     seedHomeAndBanners(database, catalogue);
+    if (context.demo == DemoSize::Full) {
+        seedDemoHistory(database);
+    }
 }
 
 }  // namespace
