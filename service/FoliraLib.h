@@ -104,6 +104,21 @@ public:
 
     // Page generators: each writes its page into the data folder and loads it into the view.
     void renderLoginHtmlFile(IBrowserView& Chr);
+    void renderHomeDetailHtmlFile(IBrowserView& Chr, const std::string& Judul);
+    void renderCategoryHtmlFile(IBrowserView& Chr);
+    // Replaces the category boxes of the category page shown in Chr; writes no file.
+    void renderDept(IBrowserView& Chr, const std::string& id_dept);
+    void renderCategoryContent(IBrowserView& Chr, const std::string& Nama);
+    void renderSubCategoryContent(IBrowserView& Chr, const std::string& Nama);
+    // Page 1 writes "topChart.html" and loads it; a later page splices its rows into that file
+    // and reloads the view, or only hides the load-more link when the answer's "total" is 0.
+    void renderTopChart(IBrowserView& Chr, int Page);
+    void renderLastRead(IBrowserView& Chr, int Page);
+    void renderLastView(IBrowserView& Chr, int Page);
+    void renderDetailContent(IBrowserView& Chr, const std::string& From);
+    void renderSearchResult(IBrowserView& Chr, int Page, const std::string& Keyword,
+                            const std::string& Field);
+    void renderSearchKalimatResult(IBrowserView& Chr, int page, const std::string& keyword);
 
     // The answer slots, in declaration order.
     JsonSlot UserJson;
