@@ -1,14 +1,66 @@
 #include "app/WebEngineBrowserView.h"
 
 #include <QMetaObject>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <utility>
 
 namespace library {
 
-WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view) : view_(view) {
+// Holds back the scripts asked for while a load or reload of the view is on its way, and runs
+// them once it has finished. A child of the view: it lives exactly as long as the view.
+class WebEngineBrowserView::ScriptGate final : public QObject {
+public:
+    explicit ScriptGate(QWebEngineView* view) : QObject(view), view_(view) {
+        QObject::connect(view->page(), &QWebEnginePage::loadingChanged, this,
+                         [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
+    }
+
+    // A load or reload was asked for: scripts wait for the navigation that starts after it.
+    void navigationRequested() {
+        awaiting_ = true;
+        started_ = false;
+    }
+
+    void run(const QString& script) {
+        if (awaiting_) {
+            waitingScripts_.append(script);
+        } else {
+            view_->page()->runJavaScript(script);
+        }
+    }
+
+private:
+    void loadingChanged(const QWebEngineLoadingInfo& info) {
+        if (!awaiting_) {
+            return;
+        }
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            started_ = true;
+            return;
+        }
+        // An earlier navigation ending, or ours still under way, changes nothing.
+        if (!started_ || view_->page()->isLoading()) {
+            return;
+        }
+        awaiting_ = false;
+        for (const QString& script : std::exchange(waitingScripts_, {})) {
+            view_->page()->runJavaScript(script);
+        }
+    }
+
+    QWebEngineView* view_;
+    bool awaiting_ = false;
+    bool started_ = false;
+    QStringList waitingScripts_;
+};
+
+WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view)
+    : view_(view), gate_(new ScriptGate(view)) {
     // The pages are files of the data folder showing pictures from the service.
     QWebEngineSettings* const settings = view->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
@@ -17,33 +69,43 @@ WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view) : view_(view) {
     view->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
+WebEngineBrowserView::~WebEngineBrowserView() = default;
+
 template <typename Operation>
 void WebEngineBrowserView::onMainThread(Operation operation) {
     QWebEngineView* const view = view_.data();
     if (view == nullptr) {
         return;
     }
+    ScriptGate* const gate = gate_.data();
     if (QThread::currentThread() == view->thread()) {
-        operation(view);
+        operation(view, gate);
         return;
     }
-    // Queued to the widget itself: the call is dropped if the widget dies first.
+    // Queued to the widget itself: the call is dropped if the widget dies first. The gate is the
+    // widget's child, so it is alive whenever the call runs.
     QMetaObject::invokeMethod(
-        view, [view, operation] { operation(view); }, Qt::QueuedConnection);
+        view, [view, gate, operation] { operation(view, gate); }, Qt::QueuedConnection);
 }
 
 void WebEngineBrowserView::load(const std::string& url) {
     onMainThread(
-        [target = QUrl(QString::fromStdString(url))](QWebEngineView* view) { view->load(target); });
+        [target = QUrl(QString::fromStdString(url))](QWebEngineView* view, ScriptGate* gate) {
+            gate->navigationRequested();
+            view->load(target);
+        });
 }
 
 void WebEngineBrowserView::reload() {
-    onMainThread([](QWebEngineView* view) { view->reload(); });
+    onMainThread([](QWebEngineView* view, ScriptGate* gate) {
+        gate->navigationRequested();
+        view->reload();
+    });
 }
 
 void WebEngineBrowserView::executeScript(const std::string& code) {
-    onMainThread([script = QString::fromStdString(code)](QWebEngineView* view) {
-        view->page()->runJavaScript(script);
+    onMainThread([script = QString::fromStdString(code)](QWebEngineView*, ScriptGate* gate) {
+        gate->run(script);
     });
 }
 

@@ -10,10 +10,12 @@ namespace library {
 // A browser view on Qt WebEngine, set up for the client's pages: script on, file pages may load
 // the data folder's files and the service's pictures, no context menu. The operations may be called
 // from any thread: each is carried to the main thread and runs there in call order; calls made
-// after the widget is gone do nothing.
+// after the widget is gone do nothing. A script asked for after a load or reload waits until that
+// page has loaded and then runs on it, so it is not lost on the page being replaced.
 class WebEngineBrowserView final : public IBrowserView {
 public:
     explicit WebEngineBrowserView(QWebEngineView* view);
+    ~WebEngineBrowserView() override;
 
     void load(const std::string& url) override;
     void reload() override;
@@ -25,7 +27,10 @@ private:
     template <typename Operation>
     void onMainThread(Operation operation);
 
+    class ScriptGate;
+
     QPointer<QWebEngineView> view_;
+    QPointer<ScriptGate> gate_;
 };
 
 }  // namespace library

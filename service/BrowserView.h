@@ -14,7 +14,8 @@ public:
     virtual void load(const std::string& url) = 0;
     // Reloads the page shown (the load-more patch rewrites the file, then reloads).
     virtual void reload() = 0;
-    // Runs script in the page shown; fire and forget.
+    // Runs script in the page shown; fire and forget. A script asked for after a load or reload
+    // runs on the page that load brings, once it has loaded.
     virtual void executeScript(const std::string& code) = 0;
 };
 

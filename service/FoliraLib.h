@@ -104,6 +104,9 @@ public:
 
     // Page generators: each writes its page into the data folder and loads it into the view.
     void renderLoginHtmlFile(IBrowserView& Chr);
+    // Page 1 writes "index.html" and loads it; any other page splices the sections of
+    // HomeContentJson into that file and reloads the view.
+    void renderHomeHtmlFile(IBrowserView& Chr, int Page);
     void renderHomeDetailHtmlFile(IBrowserView& Chr, const std::string& Judul);
     void renderCategoryHtmlFile(IBrowserView& Chr);
     // Replaces the category boxes of the category page shown in Chr; writes no file.
@@ -157,6 +160,9 @@ private:
     UserProperties user_;
     std::unique_ptr<InstanceLock> instanceLock_;
     bool anotherInstanceRunning_ = false;
+    // 1 until the first home page of the run has been written: only that one opens the
+    // introduction dialog.
+    int homeRenderCount_ = 1;
 };
 
 // Shown when a second instance of the same member starts.

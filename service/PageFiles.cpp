@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace library::page_files {
@@ -28,6 +29,19 @@ void write(const std::string& dataPath, std::string_view fileName, std::string_v
     if (!out) {
         throw std::runtime_error("cannot write " + file.string());
     }
+}
+
+std::string read(const std::string& dataPath, std::string_view fileName) {
+    const auto file = pathOf(dataPath, fileName);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    return text;
 }
 
 std::string url(const std::string& dataPath, std::string_view fileName) {

@@ -9,6 +9,10 @@ namespace library::page_files {
 // Throws std::runtime_error when the file cannot be written.
 void write(const std::string& dataPath, std::string_view fileName, std::string_view text);
 
+// Reads a page file of the data folder as it is on disk. Throws std::runtime_error when the file
+// cannot be read.
+std::string read(const std::string& dataPath, std::string_view fileName);
+
 // The file URL a browser view loads a page of the data folder by.
 std::string url(const std::string& dataPath, std::string_view fileName);
 

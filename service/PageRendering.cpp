@@ -1,7 +1,9 @@
 // The page generators of the service context: build the page from the cached answers, write it
 // into the data folder and load it into the view. Failures end in the page's own error box.
 #include <exception>
+#include <stdexcept>
 
+#include "pages/HomePage.h"
 #include "pages/LoginPage.h"
 #include "service/BrowserView.h"
 #include "service/Dialogs.h"
@@ -20,6 +22,35 @@ void TFoliraLib::renderLoginHtmlFile(IBrowserView& Chr) {
         Chr.load(page_files::url(DataPath_, pages::kLoginPageFile));
     } catch (const std::exception& failure) {
         dialogs_.error(std::string(pages::kLoginPageErrorTag) + failure.what());
+    }
+}
+
+void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page) {
+    try {
+        if (!HomeContentJson) {
+            throw std::runtime_error("no home answer");
+        }
+        if (Page == 1) {
+            if (!ClientJson || !BannerJson) {
+                throw std::runtime_error(!ClientJson ? "no partner settings" : "no banner answer");
+            }
+            const std::string page = pages::renderHomePage(*ClientJson, *BannerJson,
+                                                           *HomeContentJson, options_.baseUrl,
+                                                           homeRenderCount_);
+            page_files::write(DataPath_, pages::kHomePageFile, page);
+            if (homeRenderCount_ == 1) {
+                homeRenderCount_ = 2;
+            }
+            Chr.load(page_files::url(DataPath_, pages::kHomePageFile));
+        } else {
+            const std::string patched =
+                pages::patchHomePage(page_files::read(DataPath_, pages::kHomePageFile),
+                                     *HomeContentJson, options_.baseUrl);
+            page_files::write(DataPath_, pages::kHomePageFile, patched);
+            Chr.reload();
+        }
+    } catch (const std::exception& failure) {
+        dialogs_.error(std::string(pages::kHomePageErrorTag) + failure.what());
     }
 }
 

@@ -114,24 +114,77 @@ QImage loadingRing() {
     return image;
 }
 
+// The client's own picture, shown by the splash and About windows (stretched to 350 x 350).
+QImage splashPicture() {
+    constexpr int kSize = 700;
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, kSize, kSize);
+    sky.setColorAt(0, QColor("#1565c0"));
+    sky.setColorAt(1, QColor("#26a69a"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(QRectF(0, 0, kSize, kSize), 64, 64);
+
+    // An open book: two pages bending away from the spine.
+    const QPointF spineTop(350, 190);
+    const QPointF spineBottom(350, 430);
+    for (const int side : {-1, 1}) {
+        QPainterPath page;
+        page.moveTo(spineTop);
+        page.cubicTo(350 + side * 70, 150, 350 + side * 160, 150, 350 + side * 210, 175);
+        page.lineTo(350 + side * 210, 415);
+        page.cubicTo(350 + side * 160, 390, 350 + side * 70, 390, spineBottom.x(), spineBottom.y());
+        page.closeSubpath();
+        p.setBrush(QColor(255, 255, 255, side < 0 ? 245 : 225));
+        p.drawPath(page);
+        p.setPen(QPen(QColor(21, 101, 192, 90), 6, Qt::SolidLine, Qt::RoundCap));
+        for (int line = 0; line < 5; ++line) {
+            const double y = 215 + line * 36;
+            p.drawLine(QPointF(350 + side * 40, y), QPointF(350 + side * 175, y - 12));
+        }
+        p.setPen(Qt::NoPen);
+    }
+    p.setBrush(QColor("#ffca28"));
+    p.drawRect(QRectF(344, 180, 12, 260));
+
+    p.setPen(QColor("#ffffff"));
+    QFont title("Noto Sans");
+    title.setPixelSize(62);
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(QRectF(0, 470, kSize, 90), Qt::AlignCenter, "e-Ravona");
+    QFont subtitle("Noto Sans");
+    subtitle.setPixelSize(34);
+    subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    p.setFont(subtitle);
+    p.drawText(QRectF(0, 555, kSize, 60), Qt::AlignCenter, "LIBRARY");
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures <output folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr,
+                     "usage: make_pictures <archive picture folder> <window picture folder>\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(folder.path())) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+    const QDir windowFolder(QString::fromLocal8Bit(argv[2]));
+    if (!QDir().mkpath(folder.path()) || !QDir().mkpath(windowFolder.path())) {
+        std::fprintf(stderr, "cannot create the output folders\n");
         return 1;
     }
     const bool ok = save(coverPlaceholder(), folder, "loading.jpg") &&
                     save(bannerPlaceholder(), folder, "loading-banner.jpg") &&
                     save(avatar(), folder, "user.png") && save(headerLogo(), folder, "logo.png") &&
                     save(bookShadow(), folder, "book-shadow.png") &&
-                    save(loadingRing(), folder, "loading.png");
+                    save(loadingRing(), folder, "loading.png") &&
+                    save(splashPicture(), windowFolder, "splash.png");
     return ok ? 0 : 1;
 }

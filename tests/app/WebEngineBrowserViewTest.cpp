@@ -77,6 +77,33 @@ TEST_F(WebEngineBrowserViewTest, PageLoadedFromAWorkerThreadFindsTheArchivesFile
         "none");
 }
 
+// A script asked for right after a load or a reload runs on the page that comes, not on the one
+// being replaced (the home flows hide or show "Selebihnya" right after a merged page reloads).
+TEST_F(WebEngineBrowserViewTest, AScriptAskedForAfterALoadOrReloadRunsOnTheNewPage) {
+    writePage("gate.html", "<!DOCTYPE html><html><body><p id=\"v\">1</p></body></html>");
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("gate.html")); }));
+    for (const char* version : {"2", "3"}) {
+        writePage("gate.html", std::string("<!DOCTYPE html><html><body><p id=\"v\">") + version +
+                                   "</p></body></html>");
+        QSignalSpy finished(&widget, &QWebEngineView::loadFinished);
+        std::thread worker([&] {
+            view.reload();
+            view.executeScript("document.title = 'seen ' + document.getElementById('v').textContent");
+        });
+        worker.join();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return evaluate(widget, "document.title")->toString() ==
+                       QStringLiteral("seen %1").arg(version);
+            },
+            std::chrono::seconds(20)))
+            << version;
+    }
+    // With no navigation on its way a script runs at once.
+    view.executeScript("document.title = 'now'");
+    EXPECT_TRUE(waitUntil([&] { return evaluate(widget, "document.title")->toString() == "now"; }));
+}
+
 // Covers and logos come from the service while the page itself is a file of the data folder.
 TEST_F(WebEngineBrowserViewTest, DataFolderPageShowsPicturesFromTheService) {
     QImage picture(12, 7, QImage::Format_RGB32);

@@ -1,0 +1,82 @@
+// Login and logout of the main window: the "login" and "logout" messages, their tasks and
+// completions. The login completion hands over to the home chain.
+#include <QFrame>
+
+#include "app/FormMain.h"
+#include "flows/CatalogueRequest.h"
+#include "service/BrowserView.h"
+#include "service/Dialogs.h"
+#include "service/FoliraLib.h"
+
+namespace library {
+
+void TFormMain::addLoginRows() {
+    dispatcher_.addRow("login", [this](BrowserViewId, const ProcessMessage& message) {
+        ShowBrowserView(BrowserViewId::Chromium1);
+        const std::string& username = message.text(0);
+        const std::string& password = message.text(1);
+        if (username.empty() || password.empty()) {
+            context_.dialogs.error(kEmptyLoginFields);
+            return;
+        }
+        browser(BrowserViewId::Chromium1).load(loadingPageUrl());
+        // RequestLogin
+        startCatalogueRequest(
+            *this,
+            {"Login",
+             &TFoliraLib::UserJson,
+             [](const TFoliraLib& service, const TaskParameters& parameters) {
+                 return service.LoginRequest(parameters.text("username"),
+                                             parameters.text("password"));
+             },
+             {{"username", username}, {"password", password}}},
+            [this](const BackgroundTask&, const Json& answer) { RequestLoginTerminated(answer); });
+    });
+
+    dispatcher_.addRow("logout", [this](BrowserViewId, const ProcessMessage&) {
+        if (!context_.dialogs.confirm(ConfirmButtons::OkCancel, kLogoutQuestion)) {
+            return;
+        }
+        // RequestLogout: the answer is not read. Not a catalogue request: CurrentRequestTask
+        // keeps what it refers to.
+        auto task = BackgroundTask::create(
+            "logout", [this](TaskContext&) { (void)context_.service.Logoutrequest(); }, this);
+        task->onCompleted([this](const BackgroundTask&) { RequestLogoutTerminated(); });
+        task->run();
+    });
+}
+
+// After the prologue, with the answer stored in UserJson.
+void TFormMain::RequestLoginTerminated(const Json& answer) {
+    // Every failure shows "msg" and the empty form again, an answer without "code" included
+    // (never a silent stop on the loading page).
+    if (!checkStartupChainAnswer(*this, answer)) {
+        return;
+    }
+    header_.PanelHeader->show();
+    static const Json kNoMembers = Json::object();
+    const Json& member = answer.contains("data") ? answer.at("data") : kNoMembers;
+    // The seven members in the order of the data model, stored as one set.
+    UserIdentity identity;
+    identity.Name = answerText(member, "nama");
+    identity.Username = answerText(member, "username");
+    identity.UserLevel = answerText(member, "level");
+    identity.LastDate = answerText(member, "tgl_berakhir");
+    identity.Token = answerText(member, "token");
+    identity.ProfilePict = answerText(member, "photo");
+    identity.UserId = answerText(member, "id_user");
+    context_.service.user().set(std::move(identity));
+    homeFlows_.startChain();
+}
+
+void TFormMain::RequestLogoutTerminated() {
+    if (IsClosing) {
+        return;
+    }
+    // Whatever the service answered: the member is logged out here.
+    ShowBrowserView(BrowserViewId::Chromium1);
+    browser(BrowserViewId::Chromium1).load(CatalogueWindow::loginPageUrl());
+    header_.PanelHeader->hide();
+}
+
+}  // namespace library

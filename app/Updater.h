@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace library::updater {
+
+// Starts the updater program beside the client, detached, with the URL as its one argument.
+// False when it could not be started.
+bool start(const std::string& url);
+
+}  // namespace library::updater

@@ -1,0 +1,123 @@
+#pragma once
+
+// Drives a whole client run in this process against a reference service, as a member would:
+// start, log in, wait for pages. Shared by the measurements and the screenshot program.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/ClientShell.h"
+#include "app/FormMain.h"
+#include "app/QtDialogs.h"
+#include "service/Dialogs.h"
+
+namespace library::bench {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Answers every box with OK and remembers the last text, so nothing waits for a person.
+class AgreeingDialogs final : public IDialogs {
+public:
+    void message(DialogKind, const std::string& text) override { last = text; }
+    void titledMessage(DialogKind, const std::string&, const std::string& text) override {
+        last = text;
+    }
+    void acknowledge(DialogKind, const std::string& text) override { last = text; }
+    bool confirm(ConfirmButtons, const std::string& text) override {
+        last = text;
+        return true;
+    }
+    std::string last;
+};
+
+// True once `view` shows a page whose URL ends with `file` and has finished loading it.
+class PageWatch {
+public:
+    explicit PageWatch(QWebEngineView* view) : view_(view) {
+        QObject::connect(view->page(), &QWebEnginePage::loadFinished, view,
+                         [this](bool) { ++loads_; });
+    }
+    int loads() const { return loads_; }
+    bool shows(const std::string& file) const {
+        return view_->url().toString().toStdString().ends_with(file) && !view_->page()->isLoading();
+    }
+
+private:
+    QWebEngineView* view_;
+    int loads_ = 0;
+};
+
+class ClientDriver {
+public:
+    ClientDriver(const std::string& baseUrl, const std::string& dataParent) {
+        ServiceOptions options;
+        options.baseUrl = baseUrl;
+        options.dataFolderParent = dataParent;
+        shell_ = std::make_unique<ClientShell>(
+            dialogs, options,
+            ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
+    }
+    // Start-up through the login page loaded in Chromium1.
+    bool startToLoginPage() {
+        if (shell_->start() != ClientShell::Start::Ready) {
+            return false;
+        }
+        home_ = std::make_unique<PageWatch>(view());
+        shell_->showMainWindow();
+        return waitUntil([this] { return home_->shows("/login.html"); });
+    }
+    // Login through the home page loaded and its sections in place.
+    bool loginToHomePage(const std::string& email, const std::string& password) {
+        send("login", {email, password});
+        return waitUntil([this] {
+            return home_->shows("/index.html") && main().homeFlows().HomePage() >= 1 &&
+                   main().homeFlows().HomeSectionCount() > 0;
+        });
+    }
+    bool loadMore() {
+        const int before = main().homeFlows().HomeLoadedTotal();
+        const int loads = home_->loads();
+        send("loadMore");
+        return waitUntil([&] {
+            return main().homeFlows().HomeLoadedTotal() > before && home_->loads() > loads &&
+                   home_->shows("/index.html");
+        });
+    }
+    bool logout() {
+        send("logout");
+        return waitUntil([this] { return home_->shows("/login.html"); });
+    }
+    void send(const std::string& name, std::vector<TaskValue> arguments = {}) {
+        main().ProcessMessageReceived(BrowserViewId::Chromium1,
+                                      ProcessMessage{name, std::move(arguments)});
+    }
+    TFormMain& main() const { return *shell_->mainWindow(); }
+    QWebEngineView* view() const { return main().Chromium(BrowserViewId::Chromium1); }
+
+    AgreeingDialogs dialogs;
+
+private:
+    std::unique_ptr<ClientShell> shell_;
+    std::unique_ptr<PageWatch> home_;
+};
+
+}  // namespace library::bench
