@@ -37,8 +37,10 @@ void TFormMain::addLoginRows() {
         if (!context_.dialogs.confirm(ConfirmButtons::OkCancel, kLogoutQuestion)) {
             return;
         }
-        // RequestLogout: the answer is not read. Not a catalogue request: CurrentRequestTask
-        // keeps what it refers to.
+        // A catalogue request still running belongs to the member who is leaving: released
+        // here, its completion is superseded and renders nothing over the login page.
+        CurrentRequestTask.reset();
+        // RequestLogout: the answer is not read.
         auto task = BackgroundTask::create(
             "logout", [this](TaskContext&) { (void)context_.service.Logoutrequest(); }, this);
         task->onCompleted([this](const BackgroundTask&) { RequestLogoutTerminated(); });

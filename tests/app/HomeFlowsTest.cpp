@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -366,6 +367,24 @@ TEST(HomeChain, ABannerAnswerWithoutCodeIsAFailureWithTheLoginFormAgain) {
     EXPECT_FALSE(run.service().HomeContentJson.has_value());
     EXPECT_FALSE(fs::exists(run.dataFolder() / "index.html"));
     EXPECT_EQ(run.main().homeFlows().HomePage(), 0);
+}
+
+TEST(HomeChain, ALogoutWhileTheChainRunsLeavesTheLoginPageInFront) {
+    ServiceProcess service({"--fault", "/api/wl/listHomepage:latency:1500"});
+    ClientRun run(service.baseUrl());
+    ASSERT_TRUE(run.startAndShowLogin());
+    run.send("login", {std::string(DemoEmail), std::string(DemoPassword)});
+    ASSERT_TRUE(waitUntil([&] { return run.service().CategoryJson.has_value(); }, kPatience));
+
+    run.dialogs.scriptConfirmation(true);
+    run.send("logout");
+    ASSERT_TRUE(waitUntil([&] { return run.url().ends_with("/login.html"); }, kPatience));
+    // The slow first home page arrives after the logout and is dropped.
+    QTest::qWait(2500);
+    EXPECT_TRUE(run.url().ends_with("/login.html")) << run.url();
+    EXPECT_FALSE(run.headerShown());
+    EXPECT_FALSE(run.service().HomeContentJson.has_value());
+    EXPECT_FALSE(fs::exists(run.dataFolder() / "index.html"));
 }
 
 }  // namespace
