@@ -82,6 +82,8 @@ TFormMain::TFormMain(MainWindowContext context)
     // btnHelp has no action.
     addMessageRows();
     addLoginRows();
+    addCatalogueRows();
+    addDetailAndSearchRows();
 }
 
 TFormMain::~TFormMain() = default;

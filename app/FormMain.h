@@ -15,7 +15,9 @@
 #include "app/ShellHooks.h"
 #include "flows/BackgroundTask.h"
 #include "flows/CatalogueWindow.h"
+#include "flows/DetailFlows.h"
 #include "flows/HomeFlows.h"
+#include "flows/SearchFlows.h"
 
 class QStackedWidget;
 class QTabWidget;
@@ -81,6 +83,7 @@ public:
     QWidget* TabSheet(int index) const { return tabSheets_.at(static_cast<std::size_t>(index)); }
     bool isClosing() const noexcept override { return IsClosing; }
     const HomeFlows& homeFlows() const noexcept { return homeFlows_; }
+    const SearchFlows& searchFlows() const noexcept { return searchFlows_; }
     bool isSearching() const noexcept { return IsSearching.load(); }
 
     // What the catalogue flows reach the window through.
@@ -116,6 +119,8 @@ private:
     void buildReaderPanel();
     void addMessageRows();
     void addLoginRows();
+    void addCatalogueRows();
+    void addDetailAndSearchRows();
     void RequestLoginTerminated(const Json& answer);
     void RequestLogoutTerminated();
     void FormShow();
@@ -146,6 +151,8 @@ private:
     std::atomic<bool> IsSearching = false;  // written by search bodies on worker threads
     bool DragActive = false;
     HomeFlows homeFlows_{*this};  // HomePage, HomeLoadedTotal, HomeSectionCount and their flows
+    DetailFlows detailFlows_{*this};
+    SearchFlows searchFlows_{*this, IsSearching};  // SentenceKeyword and the search
     int PendingSentencePage = 0;
     int OpenBookCount = 0;
     bool ReturnToChartView = false;

@@ -20,10 +20,12 @@ public:
                          [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
     }
 
-    // A load or reload was asked for: scripts wait for the navigation that starts after it.
+    // A load or reload was asked for: scripts wait for the navigation that starts after it. A
+    // navigation asked for while another is still loading reports no start of its own (the page
+    // stays loading), so the loading under way counts as its start.
     void navigationRequested() {
         awaiting_ = true;
-        started_ = false;
+        started_ = view_->page()->isLoading();
     }
 
     void run(const QString& script) {

@@ -31,6 +31,14 @@ void pageLinks(PageText& page, long long totalRows, int current, std::string_vie
     page.line("</div>");
 }
 
+// This page does not load the shared page script, which binds the filter links elsewhere: without
+// this the label could not change and a search from here would always go to "Semua".
+constexpr std::string_view kFilterLinksScript =
+    "$('.search-panel .dropdown-menu').find('a').click(function (e) {\r\n"
+    "    e.preventDefault();\r\n"
+    "    $('#search_concept').text($(this).text());\r\n"
+    "});\r\n";
+
 void header(PageText& page, const PartnerSettings& partner, std::string_view keyword,
             std::string_view searchConcept, std::string_view baseUrl) {
     CatalogueHeader header{};
@@ -112,6 +120,7 @@ std::string renderSearchResultPage(const Json& clientJson, const Json& searchJso
     text.line("    lazy.update();");
     text.line("}");
     text.line("$(document).ready(readyFunctionScript());");
+    text.append(std::string(kFilterLinksScript));
     text.append(searchSubmitScript());
     text.line("</script>");
     text.line("</body>");

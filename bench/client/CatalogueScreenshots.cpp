@@ -22,7 +22,7 @@ void settle(int milliseconds) {
     waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
 }
 
-bool shows(const TFormMain& window, BrowserViewId view, const std::string& file) {
+bool shows(TFormMain& window, BrowserViewId view, const std::string& file) {
     return waitUntil([&] {
         const QWebEngineView* const widget = window.Chromium(view);
         return window.frontView() == view && window.currentRequestTask() == nullptr &&

@@ -22,7 +22,7 @@ void settle(int milliseconds) {
     waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
 }
 
-bool shows(const TFormMain& window, BrowserViewId view, const std::string& file) {
+bool shows(TFormMain& window, BrowserViewId view, const std::string& file) {
     return waitUntil([&] {
         const QWebEngineView* const widget = window.Chromium(view);
         return window.frontView() == view && window.currentRequestTask() == nullptr &&
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     }
     TFormMain& window = client.main();
 
-    client.send("searching", {std::string("sejarah"), std::string("Semua"), std::int32_t{1}});
+    client.send("searching", {std::string("Budaya"), std::string("Semua"), std::int32_t{1}});
     if (!shows(window, BrowserViewId::Chromium7, "search_result.html")) {
         return 1;
     }
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     settle(2000);
     save(window, out + "/detail.png");
 
-    client.send("searching", {std::string("gotong royong"), std::string("Kalimat"),
-                              std::int32_t{1}});
+    client.send("searching",
+                {std::string("gotong royong"), std::string("Kalimat"), std::int32_t{1}});
     if (!shows(window, BrowserViewId::Chromium7, "search_kalimat_result.html")) {
         return 1;
     }

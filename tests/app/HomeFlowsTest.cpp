@@ -175,10 +175,18 @@ TEST_F(HomeFlowTest, B_AWrongPasswordShowsTheServiceTextAndTheEmptyForm) {
 }
 
 TEST_F(HomeFlowTest, C_ALoginShowsTheHeaderThenBannersMenuAndHomePageOne) {
+    // Every page Chromium1 is sent to, so a short-lived loading page is seen too.
+    std::vector<std::string> visited;
+    const auto recording = QObject::connect(
+        run().main().Chromium(BrowserViewId::Chromium1), &QWebEngineView::urlChanged,
+        [&](const QUrl& url) { visited.push_back(url.toString().toStdString()); });
     run().send("login", {std::string(DemoEmail), std::string(DemoPassword)});
-    // The loading page while the chain runs.
-    EXPECT_TRUE(waitUntil([] { return run().url().ends_with("/loading.html"); }));
     ASSERT_TRUE(run().homePageShows(10, true));
+    QObject::disconnect(recording);
+    // The loading page while the chain runs, then the home page.
+    ASSERT_GE(visited.size(), 2u);
+    EXPECT_TRUE(visited[visited.size() - 2].ends_with("/loading.html")) << visited.front();
+    EXPECT_TRUE(visited.back().ends_with("/index.html")) << visited.back();
     EXPECT_TRUE(run().dialogs.texts().empty());
     EXPECT_TRUE(run().headerShown());
     EXPECT_EQ(run().main().frontView(), BrowserViewId::Chromium1);
