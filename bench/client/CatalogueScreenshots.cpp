@@ -13,31 +13,8 @@
 #include "bench/client/ReferenceService.h"
 #include "service/FoliraLib.h"
 
-namespace {
-
 using namespace library;
 using namespace library::bench;
-
-void settle(int milliseconds) {
-    waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
-bool shows(TFormMain& window, BrowserViewId view, const std::string& file) {
-    return waitUntil([&] {
-        const QWebEngineView* const widget = window.Chromium(view);
-        return window.frontView() == view && window.currentRequestTask() == nullptr &&
-               widget->url().toString().toStdString().ends_with("/" + file) &&
-               !widget->page()->isLoading();
-    });
-}
-
-bool save(TFormMain& window, const QString& file) {
-    const bool saved = window.grab().save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
-    return saved;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -4,11 +4,13 @@
 // start, log in, wait for pages. Shared by the measurements and the screenshot program.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QThread>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,5 +121,27 @@ private:
     std::unique_ptr<ClientShell> shell_;
     std::unique_ptr<PageWatch> home_;
 };
+
+// Lets the page finish animations and lazy pictures before a screenshot.
+inline void settle(int milliseconds) {
+    waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+// True once `view` is in front, idle, and shows `file` of the data folder.
+inline bool shows(TFormMain& window, BrowserViewId view, const std::string& file) {
+    return waitUntil([&] {
+        const QWebEngineView* const widget = window.Chromium(view);
+        return window.frontView() == view && window.currentRequestTask() == nullptr &&
+               widget->url().toString().toStdString().ends_with("/" + file) &&
+               !widget->page()->isLoading();
+    });
+}
+
+// Saves the window as a picture and says so.
+inline bool save(TFormMain& window, const QString& file) {
+    const bool saved = window.grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+    return saved;
+}
 
 }  // namespace library::bench

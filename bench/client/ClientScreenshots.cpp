@@ -10,21 +10,7 @@
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
 
-namespace {
-
 using namespace library::bench;
-
-void settle(int milliseconds) {
-    waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
-bool save(library::TFormMain& window, const QString& file) {
-    const bool saved = window.grab().save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
-    return saved;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
