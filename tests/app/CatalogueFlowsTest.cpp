@@ -18,6 +18,7 @@
 #include "flows/CatalogueRequest.h"
 #include "service/BrowserView.h"
 #include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -43,55 +44,15 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // One run of the client against a service, logged in as the demo member with its home page.
-class ClientRun {
+class CatalogueRun : public testing::ClientRun {
 public:
-    explicit ClientRun(const ServiceProcess& service) : service_(service) {
-        static int runs = 0;
-        ServiceOptions options;
-        options.baseUrl = service.baseUrl();
-        options.dataFolderParent = (testing::IsolatedEnvironment::current().root() /
-                                    ("catalogue-run-" + std::to_string(++runs)))
-                                       .string();
-        shell = std::make_unique<ClientShell>(
-            dialogs, options,
-            ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
-    }
+    explicit CatalogueRun(const ServiceProcess& service)
+        : ClientRun(service.baseUrl(), "catalogue-run"), service_(service) {}
     bool startAndLogIn() {
-        if (shell->start() != ClientShell::Start::Ready) {
-            return false;
-        }
-        shell->showMainWindow();
-        if (!waitUntil([this] { return url(View::Chromium1).ends_with("/login.html"); },
-                       kPatience)) {
-            return false;
-        }
-        send("login", {std::string(DemoEmail), std::string(DemoPassword)});
-        return waitUntil([this] { return url(View::Chromium1).ends_with("/index.html"); },
-                         kPatience) &&
+        return startAndShowLogin() && logInToHomePage(DemoEmail, DemoPassword) &&
                dialogs.texts().empty();
     }
-
-    TFormMain& main() const { return *shell->mainWindow(); }
-    TFoliraLib& client() const { return main().service(); }
-    std::string url(View view) const {
-        return main().Chromium(view)->url().toString().toStdString();
-    }
-    void send(std::string name, std::vector<TaskValue> arguments = {},
-              View sender = View::Chromium1) const {
-        main().ProcessMessageReceived(sender,
-                                      ProcessMessage{std::move(name), std::move(arguments)});
-    }
-    // The value of a script expression in the page the view shows.
-    QVariant evaluate(View view, const QString& expression) const {
-        QVariant result;
-        bool done = false;
-        main().Chromium(view)->page()->runJavaScript(expression, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return result;
-    }
+    TFoliraLib& client() const { return service(); }
     // Waits until the view shows the file, loaded and with jQuery ready, and returns the
     // expression's value there (empty when it never did).
     std::string whenShown(View view, const std::string& file, const QString& expression) const {
@@ -135,9 +96,6 @@ public:
     }
     bool idle() const { return main().currentRequestTask() == nullptr; }
 
-    testing::RecordingDialogs dialogs;
-    std::unique_ptr<ClientShell> shell;
-
 private:
     const ServiceProcess& service_;
 };
@@ -148,7 +106,7 @@ class CatalogueFlowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         service_ = std::make_unique<ServiceProcess>();
-        run_ = std::make_unique<ClientRun>(*service_);
+        run_ = std::make_unique<CatalogueRun>(*service_);
         ASSERT_TRUE(run_->startAndLogIn());
     }
     static void TearDownTestSuite() {
@@ -159,7 +117,7 @@ protected:
         ASSERT_TRUE(run_);
         run().dialogs.clear();
     }
-    static ClientRun& run() { return *run_; }
+    static CatalogueRun& run() { return *run_; }
     static ServiceProcess& service() { return *service_; }
     static const Json& menu() { return *run().client().CategoryJson; }
 
@@ -178,7 +136,7 @@ protected:
 
 private:
     static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<ClientRun> run_;
+    static inline std::unique_ptr<CatalogueRun> run_;
 };
 
 TEST_F(CatalogueFlowTest, A_ASectionOpensInItsViewWithItsTitleAndTiles) {
@@ -410,7 +368,7 @@ protected:
             "/api/wl/listContentSubCategory:drop", "--fault", "/api/wl/listTopRead:status:502",
             "--fault", "/api/wl/listLastRead:not-json", "--fault",
             "/api/wl/listLastView:status:500"});
-        run_ = std::make_unique<ClientRun>(*service_);
+        run_ = std::make_unique<CatalogueRun>(*service_);
         ASSERT_TRUE(run_->startAndLogIn());
     }
     static void TearDownTestSuite() {
@@ -421,7 +379,7 @@ protected:
         ASSERT_TRUE(run_);
         run().dialogs.clear();
     }
-    static ClientRun& run() { return *run_; }
+    static CatalogueRun& run() { return *run_; }
 
     // The one error box the message ends in, once the client is idle again.
     static std::string failureOf(const ProcessMessage& message) {
@@ -439,7 +397,7 @@ protected:
 
 private:
     static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<ClientRun> run_;
+    static inline std::unique_ptr<CatalogueRun> run_;
 };
 
 TEST_F(FailingCatalogueTest, EachCompletionShowsTheFailureAndBringsHomeToTheFront) {

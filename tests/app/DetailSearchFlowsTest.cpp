@@ -17,6 +17,7 @@
 #include "flows/DetailFlows.h"
 #include "flows/SearchFlows.h"
 #include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -34,59 +35,16 @@ using testing::waitUntil;
 constexpr auto kPatience = std::chrono::seconds(20);
 
 // One run of the client against a service, logged in as the demo member with home page 1 shown.
-class LoggedInClient {
+class LoggedInClient : public testing::ClientRun {
 public:
-    explicit LoggedInClient(const std::string& baseUrl) {
-        static int runs = 0;
-        ServiceOptions options;
-        options.baseUrl = baseUrl;
-        options.dataFolderParent = (testing::IsolatedEnvironment::current().root() /
-                                    ("detail-run-" + std::to_string(++runs)))
-                                       .string();
-        shell = std::make_unique<ClientShell>(
-            dialogs, options,
-            ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
-    }
-    bool startAndLogIn() {
-        if (shell->start() != ClientShell::Start::Ready) {
-            return false;
-        }
-        shell->showMainWindow();
-        if (!waitUntil([this] { return url(BrowserViewId::Chromium1).ends_with("/login.html"); },
-                       kPatience)) {
-            return false;
-        }
-        send("login", {std::string(DemoEmail), std::string(DemoPassword)});
-        return waitUntil(
-            [this] {
-                return url(BrowserViewId::Chromium1).ends_with("/index.html") &&
-                       main().currentRequestTask() == nullptr;
-            },
-            kPatience);
-    }
-    TFormMain& main() const { return *shell->mainWindow(); }
-    TFoliraLib& service() const { return main().service(); }
-    std::string url(BrowserViewId view) const {
-        return main().Chromium(view)->url().toString().toStdString();
-    }
-    void send(std::string name, std::vector<TaskValue> arguments = {},
-              BrowserViewId sender = BrowserViewId::Chromium1) const {
-        main().ProcessMessageReceived(sender,
-                                      ProcessMessage{std::move(name), std::move(arguments)});
-    }
+    explicit LoggedInClient(const std::string& baseUrl) : ClientRun(baseUrl, "detail-run") {}
+    bool startAndLogIn() { return startAndShowLogin() && logInToHomePage(DemoEmail, DemoPassword); }
     // The value of a script expression in the page the view shows, once jQuery has loaded.
     QVariant evaluate(BrowserViewId view, const QString& expression) const {
-        QVariant result;
-        bool done = false;
-        main().Chromium(view)->page()->runJavaScript(
+        return ClientRun::evaluate(
+            view,
             QStringLiteral("(typeof $ === 'function' && document.readyState === 'complete') ? (") +
-                expression + QStringLiteral(") : null"),
-            [&](const QVariant& value) {
-                result = value;
-                done = true;
-            });
-        waitUntil([&] { return done; });
-        return result;
+                expression + QStringLiteral(") : null"));
     }
     // Waits until the view shows the page file and the expression holds there.
     bool shows(BrowserViewId view, const std::string& file, const QString& expression) const {
@@ -97,9 +55,6 @@ public:
     bool idle() const {
         return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
     }
-
-    testing::RecordingDialogs dialogs;
-    std::unique_ptr<ClientShell> shell;
 };
 
 // The id of a book the home page lists.

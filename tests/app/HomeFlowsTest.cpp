@@ -22,6 +22,7 @@
 #include "flows/CatalogueRequest.h"
 #include "flows/HomeFlows.h"
 #include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -40,52 +41,14 @@ using testing::waitUntil;
 constexpr auto kPatience = std::chrono::seconds(20);
 
 // One run of the client against a service, started and shown with its login page.
-class ClientRun {
+class HomeRun : public testing::ClientRun {
 public:
-    explicit ClientRun(const std::string& baseUrl) {
-        static int runs = 0;
-        ServiceOptions options;
-        options.baseUrl = baseUrl;
-        options.dataFolderParent = (testing::IsolatedEnvironment::current().root() /
-                                    ("home-run-" + std::to_string(++runs)))
-                                       .string();
-        shell = std::make_unique<ClientShell>(
-            dialogs, options,
-            ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
-    }
-    bool startAndShowLogin() {
-        if (shell->start() != ClientShell::Start::Ready) {
-            return false;
-        }
-        shell->showMainWindow();
-        return waitUntil([this] { return url().ends_with("/login.html"); }, kPatience);
-    }
-    TFormMain& main() const { return *shell->mainWindow(); }
-    TFoliraLib& service() const { return main().service(); }
-    fs::path dataFolder() const { return fs::path(shell->dataPath()); }
-    std::string url() const {
-        return main().Chromium(BrowserViewId::Chromium1)->url().toString().toStdString();
-    }
-    void send(std::string name, std::vector<TaskValue> arguments = {},
-              BrowserViewId sender = BrowserViewId::Chromium1) const {
-        main().ProcessMessageReceived(sender,
-                                      ProcessMessage{std::move(name), std::move(arguments)});
-    }
-    bool headerShown() const { return main().header().PanelHeader->isVisible(); }
+    explicit HomeRun(const std::string& baseUrl) : ClientRun(baseUrl, "home-run") {}
 
+    bool headerShown() const { return main().header().PanelHeader->isVisible(); }
     // The value of a script expression in the page Chromium1 shows.
     QVariant evaluate(const QString& expression) const {
-        QVariant result;
-        bool done = false;
-        main()
-            .Chromium(BrowserViewId::Chromium1)
-            ->page()
-            ->runJavaScript(expression, [&](const QVariant& value) {
-                result = value;
-                done = true;
-            });
-        waitUntil([&] { return done; });
-        return result;
+        return ClientRun::evaluate(BrowserViewId::Chromium1, expression);
     }
     // True once the home page shows `sections` sections with the load-more block shown or not.
     bool homePageShows(int sections, bool moreVisible) const {
@@ -107,7 +70,6 @@ public:
         }
         return shows;
     }
-    mutable std::string lastShown_;
     std::string homeFile() const {
         std::ifstream in(dataFolder() / "index.html", std::ios::binary);
         std::ostringstream text;
@@ -115,8 +77,8 @@ public:
         return text.str();
     }
 
-    testing::RecordingDialogs dialogs;
-    std::unique_ptr<ClientShell> shell;
+private:
+    mutable std::string lastShown_;
 };
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -132,7 +94,7 @@ class HomeFlowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         service_ = std::make_unique<ServiceProcess>();
-        run_ = std::make_unique<ClientRun>(service_->baseUrl());
+        run_ = std::make_unique<HomeRun>(service_->baseUrl());
         ASSERT_TRUE(run_->startAndShowLogin());
     }
     static void TearDownTestSuite() {
@@ -143,13 +105,13 @@ protected:
         ASSERT_TRUE(run_);
         run().dialogs.clear();
     }
-    static ClientRun& run() { return *run_; }
+    static HomeRun& run() { return *run_; }
     static const HomeFlows& home() { return run_->main().homeFlows(); }
     static ServiceProcess& service() { return *service_; }
 
 private:
     static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<ClientRun> run_;
+    static inline std::unique_ptr<HomeRun> run_;
 };
 
 TEST_F(HomeFlowTest, A_EmptyFieldsStartNothing) {
@@ -361,7 +323,7 @@ private:
 TEST(HomeChain, ABannerAnswerWithoutCodeIsAFailureWithTheLoginFormAgain) {
     ServiceProcess service;
     BannerWithoutCode proxy(service);
-    ClientRun run(proxy.baseUrl());
+    HomeRun run(proxy.baseUrl());
     ASSERT_TRUE(run.startAndShowLogin());
     run.send("login", {std::string(DemoEmail), std::string(DemoPassword)});
     ASSERT_TRUE(waitUntil([&] { return !run.dialogs.texts().empty(); }, kPatience));
@@ -379,7 +341,7 @@ TEST(HomeChain, ABannerAnswerWithoutCodeIsAFailureWithTheLoginFormAgain) {
 
 TEST(HomeChain, ALogoutWhileTheChainRunsLeavesTheLoginPageInFront) {
     ServiceProcess service({"--fault", "/api/wl/listHomepage:latency:1500"});
-    ClientRun run(service.baseUrl());
+    HomeRun run(service.baseUrl());
     ASSERT_TRUE(run.startAndShowLogin());
     run.send("login", {std::string(DemoEmail), std::string(DemoPassword)});
     ASSERT_TRUE(waitUntil([&] { return run.service().CategoryJson.has_value(); }, kPatience));

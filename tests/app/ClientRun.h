@@ -1,0 +1,88 @@
+#pragma once
+
+// One run of the client in this process against a service: a data folder of its own, the shell
+// started and shown, and messages sent to the main window as its pages would send them.
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ClientShell.h"
+#include "app/FormMain.h"
+#include "service/FoliraLib.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/RecordingDialogs.h"
+
+namespace library::testing {
+
+inline constexpr auto kPagePatience = std::chrono::seconds(20);
+
+class ClientRun {
+public:
+    // Each run gets the data-folder parent `folderPrefix` + "-" + a number of its own.
+    ClientRun(const std::string& baseUrl, const std::string& folderPrefix) {
+        static int runs = 0;
+        ServiceOptions options;
+        options.baseUrl = baseUrl;
+        options.dataFolderParent =
+            (IsolatedEnvironment::current().root() / (folderPrefix + "-" + std::to_string(++runs)))
+                .string();
+        shell = std::make_unique<ClientShell>(
+            dialogs, options,
+            ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
+    }
+
+    // Starts the client and waits for the login page in Chromium1.
+    bool startAndShowLogin() {
+        if (shell->start() != ClientShell::Start::Ready) {
+            return false;
+        }
+        shell->showMainWindow();
+        return waitUntil([this] { return url().ends_with("/login.html"); }, kPagePatience);
+    }
+    // Logs in and waits for the home page with no request left running.
+    bool logInToHomePage(const std::string& email, const std::string& password) {
+        send("login", {email, password});
+        return waitUntil(
+            [this] {
+                return url().ends_with("/index.html") && main().currentRequestTask() == nullptr;
+            },
+            kPagePatience);
+    }
+
+    TFormMain& main() const { return *shell->mainWindow(); }
+    TFoliraLib& service() const { return main().service(); }
+    std::filesystem::path dataFolder() const { return std::filesystem::path(shell->dataPath()); }
+    std::string url(BrowserViewId view = BrowserViewId::Chromium1) const {
+        return main().Chromium(view)->url().toString().toStdString();
+    }
+    void send(std::string name, std::vector<TaskValue> arguments = {},
+              BrowserViewId sender = BrowserViewId::Chromium1) const {
+        main().ProcessMessageReceived(sender,
+                                      ProcessMessage{std::move(name), std::move(arguments)});
+    }
+    // The value of a script expression in the page the view shows.
+    QVariant evaluate(BrowserViewId view, const QString& expression) const {
+        QVariant result;
+        bool done = false;
+        main().Chromium(view)->page()->runJavaScript(expression, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        waitUntil([&] { return done; });
+        return result;
+    }
+
+    RecordingDialogs dialogs;
+    std::unique_ptr<ClientShell> shell;
+};
+
+}  // namespace library::testing
