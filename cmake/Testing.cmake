@@ -18,3 +18,11 @@ function(library_add_gtest target)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# A test that starts the reference-service executable: it is built first, and the test knows
+# where it is.
+function(library_use_reference_service target)
+    target_compile_definitions(${target}
+        PRIVATE REFERENCE_SERVICE_EXECUTABLE="$<TARGET_FILE:reference-service>")
+    add_dependencies(${target} reference-service)
+endfunction()
