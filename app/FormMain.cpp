@@ -22,6 +22,7 @@
 #include "app/WebAddress.h"
 #include "app/WebEngineBrowserView.h"
 #include "app/WindowColours.h"
+#include "reader/Reader.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
 #include "service/PageFiles.h"
@@ -69,6 +70,7 @@ TFormMain::TFormMain(MainWindowContext context)
     buildReaderPanel();
     panels_->addWidget(panelBrowser);
     panels_->addWidget(PanelReader);
+    reader_ = std::make_unique<Reader>(*this);
 
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +86,7 @@ TFormMain::TFormMain(MainWindowContext context)
     addLoginRows();
     addCatalogueRows();
     addDetailAndSearchRows();
+    addReaderRows();
 }
 
 TFormMain::~TFormMain() = default;
@@ -176,10 +179,7 @@ bool TFormMain::FormCreate() {
         IsSearching = false;
         DragActive = false;
         homeFlows_.reset();
-        PendingSentencePage = 0;
-        OpenBookCount = 0;
-        ReturnToChartView = false;
-        ReturnToSearchView = false;
+        reader_->reset();
         IsClosing = false;
         HighlighterColor = kDefaultHighlighterColor;
         RectangleColor = kDefaultRectangleColor;
@@ -243,6 +243,14 @@ void TFormMain::ShowLoginPage() {
 
 void TFormMain::ShowBrowserView(BrowserViewId view) {
     panels_->setCurrentWidget(panelBrowser);
+    panelBrowser->setCurrentWidget(Chromium(view));
+}
+
+void TFormMain::showReaderPanel() {
+    panels_->setCurrentWidget(PanelReader);
+}
+
+void TFormMain::setFrontBrowserView(BrowserViewId view) {
     panelBrowser->setCurrentWidget(Chromium(view));
 }
 
@@ -328,6 +336,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     }
     IsClosing = true;
     CurrentRequestTask.reset();
+    // Returns still on their way make one last attempt each; the close waits for them.
+    reader_->prepareShutdown();
     // Destroying the splash window destroys the service context, which deletes the data folder.
     if (context_.destroySplash) {
         context_.destroySplash();

@@ -11,13 +11,14 @@
 #include "app/BrowserViewId.h"
 #include "app/HeaderBar.h"
 #include "app/MessageDispatcher.h"
-#include "app/ReaderToolbar.h"
+#include "reader/ReaderToolbar.h"
 #include "app/ShellHooks.h"
 #include "flows/BackgroundTask.h"
 #include "flows/CatalogueWindow.h"
 #include "flows/DetailFlows.h"
 #include "flows/HomeFlows.h"
 #include "flows/SearchFlows.h"
+#include "reader/ReaderHost.h"
 
 class QStackedWidget;
 class QTabWidget;
@@ -27,6 +28,7 @@ namespace library {
 
 class IBrowserView;
 class IDialogs;
+class Reader;
 class TFoliraLib;
 class TFormAbout;
 class TFormForgotPass;
@@ -47,7 +49,7 @@ struct MainWindowContext {
 
 // The main window: header bar, the seven stacked browser views and the reader panel. Which page
 // the member sees is decided by what is in front, nothing else.
-class TFormMain final : public QWidget, public CatalogueWindow {
+class TFormMain final : public QWidget, public ReaderHost {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "e-Ravona Library";
@@ -80,6 +82,7 @@ public:
 
     const HeaderBar& header() const noexcept { return header_; }
     const ReaderToolbar& toolbar() const noexcept { return toolbar_; }
+    Reader& reader() const noexcept { return *reader_; }
     QWidget* TabSheet(int index) const { return tabSheets_.at(static_cast<std::size_t>(index)); }
     bool isClosing() const noexcept override { return IsClosing; }
     const HomeFlows& homeFlows() const noexcept { return homeFlows_; }
@@ -91,6 +94,13 @@ public:
     IDialogs& dialogs() override;
     BackgroundTask::Pointer& currentRequestTask() override { return CurrentRequestTask; }
     QObject* taskOwner() override { return this; }
+
+    // What the reader reaches the window through.
+    ReaderToolbar& readerToolbar() override { return toolbar_; }
+    QTabWidget* pageControl() override { return PageControl1; }
+    void showReaderPanel() override;
+    void setFrontBrowserView(BrowserViewId view) override;
+    std::string sentenceKeyword() const override { return searchFlows_.SentenceKeyword(); }
 
     // Login and logout.
     static constexpr const char* kEmptyLoginFields = "Nama Pengguna Dan Kata Sandi Wajib Diisi";
@@ -121,6 +131,7 @@ private:
     void addLoginRows();
     void addCatalogueRows();
     void addDetailAndSearchRows();
+    void addReaderRows();
     void RequestLoginTerminated(const Json& answer);
     void RequestLogoutTerminated();
     void FormShow();
@@ -153,10 +164,8 @@ private:
     HomeFlows homeFlows_{*this};  // HomePage, HomeLoadedTotal, HomeSectionCount and their flows
     DetailFlows detailFlows_{*this};
     SearchFlows searchFlows_{*this, IsSearching};  // SentenceKeyword and the search
-    int PendingSentencePage = 0;
-    int OpenBookCount = 0;
-    bool ReturnToChartView = false;
-    bool ReturnToSearchView = false;
+    // OpenBooks, TabSettings, OpenBookCount and each borrowing's own state.
+    std::unique_ptr<Reader> reader_;
     bool IsClosing = false;
     int HighlighterColor = kDefaultHighlighterColor;
     int RectangleColor = kDefaultRectangleColor;

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include "app/FormMain.h"
+#include "reader/Reader.h"
 #include "flows/CatalogueRequest.h"
 #include "service/BrowserView.h"
 #include "service/Dialogs.h"
@@ -40,11 +41,14 @@ void TFormMain::addLoginRows() {
         // A catalogue request still running belongs to the member who is leaving: released
         // here, its completion is superseded and renders nothing over the login page.
         CurrentRequestTask.reset();
-        // RequestLogout: the answer is not read.
-        auto task = BackgroundTask::create(
-            "logout", [this](TaskContext&) { (void)context_.service.Logoutrequest(); }, this);
-        task->onCompleted([this](const BackgroundTask&) { RequestLogoutTerminated(); });
-        task->run();
+        // The open books go back first, page and notes included, while the token still holds.
+        reader_->returnAllBooks([this] {
+            // RequestLogout: the answer is not read.
+            auto task = BackgroundTask::create(
+                "logout", [this](TaskContext&) { (void)context_.service.Logoutrequest(); }, this);
+            task->onCompleted([this](const BackgroundTask&) { RequestLogoutTerminated(); });
+            task->run();
+        });
     });
 }
 

@@ -86,6 +86,11 @@ BackgroundTask& BackgroundTask::onMessage(MessageHandler handler) {
     return *this;
 }
 
+BackgroundTask& BackgroundTask::setKeepAtShutdown(bool keep) {
+    keepAtShutdown_ = keep;
+    return *this;
+}
+
 void BackgroundTask::run() {
     {
         const std::lock_guard lock(stateMutex_);
@@ -152,6 +157,12 @@ bool BackgroundTask::isFinished() const {
 }
 
 void BackgroundTask::terminateAll() {
+    for (const auto& task : runningTasks().snapshot()) {
+        if (task->keepAtShutdown_) {
+            std::unique_lock lock(task->stateMutex_);
+            task->finishedChanged_.wait(lock, [&task] { return task->finished_; });
+        }
+    }
     for (const auto& task : runningTasks().snapshot()) {
         task->terminate();
     }

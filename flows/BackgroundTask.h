@@ -60,6 +60,9 @@ public:
     BackgroundTask& setParameter(const std::string& name, TaskValue value);
     BackgroundTask& onCompleted(Completion completion);
     BackgroundTask& onMessage(MessageHandler handler);
+    // A task carrying the member's data (a return, a document) is not cancelled at shutdown:
+    // terminateAll waits for it to end on its own first.
+    BackgroundTask& setKeepAtShutdown(bool keep);
 
     // Starts the body on a new worker thread. A task runs once.
     void run();
@@ -76,8 +79,9 @@ public:
     bool isCancelled() const noexcept { return cancellation_.isCancelled(); }
     bool isFinished() const;
 
-    // Asks every running task to end and waits for all bodies to return: called once at shutdown
-    // so no worker outlives the objects it uses.
+    // Waits for the running tasks kept at shutdown, then asks every other running task to end and
+    // waits for all bodies to return: called at shutdown so no worker outlives the objects it
+    // uses.
     static void terminateAll();
 
 private:
@@ -99,6 +103,7 @@ private:
     std::condition_variable finishedChanged_;
     bool started_ = false;
     bool finished_ = false;
+    bool keepAtShutdown_ = false;
 };
 
 }  // namespace library

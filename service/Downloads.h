@@ -14,9 +14,13 @@ struct BookDownload {
     bool failed() const noexcept { return !error.empty(); }
 };
 
+// The member's saved annotation document as the service sent it (a 2xx reply's body).
 struct AnnotationDownload {
-    bool saved = false;
+    // Empty when the document arrived.
     std::string error;
+    std::string bytes;
+
+    bool fetched() const noexcept { return error.empty(); }
 };
 
 }  // namespace library

@@ -96,11 +96,17 @@ public:
 
     // The book file named by the detail answer's "nama_pc_file": its bytes and HTTP status.
     BookDownload BookFileRequest(const std::string& nama_pc_file) const;
-    // Saves the annotation document at the URL as "tempAnnot.json" in the data folder. The
-    // member's headers go only to the service's own origin. On failure no such file is left, so a
-    // stale document never opens with another book.
+    // The annotation document at the URL, kept in memory with the borrowing it belongs to (never a
+    // shared scratch file another borrowing could pick up). The member's headers go only to the
+    // service's own origin.
     AnnotationDownload AnnotationFileRequest(const std::string& url) const;
-    std::string annotationFilePath() const;
+
+    // The return and the two documents, telling a reply the service gave from one that never
+    // came (no reply, time-out, a status outside 2xx, not a JSON answer), which may be retried.
+    ServiceReply BookReturnReply(const std::string& id_baca, const std::string& id_konten,
+                                 const std::string& page_index) const;
+    ServiceReply SaveAnnotationReply(const std::string& JSONString) const;
+    ServiceReply SaveCopyTextReply(const std::string& JSonString) const;
 
     // Page generators: each writes its page into the data folder and loads it into the view.
     void renderLoginHtmlFile(IBrowserView& Chr);
@@ -147,6 +153,10 @@ private:
     void setCustomParams(http::Request& request, const UserIdentity& identity) const;
     // Sends the request and turns its reply into an answer.
     static Json answerOf(const http::Request& request, std::string_view tag);
+    static ServiceReply replyOf(const http::Request& request, std::string_view tag);
+    http::Request formRequest(const std::string& path, HeaderSet headers,
+                              const FormFields& fields) const;
+    http::Request jsonRequest(const std::string& path, const std::string& body) const;
     Json formPost(const std::string& path, HeaderSet headers, const FormFields& fields,
                   std::string_view tag) const;
     Json jsonPost(const std::string& path, const std::string& body, std::string_view tag) const;

@@ -18,6 +18,13 @@ inline constexpr std::string_view kNotJsonObjectText =
     "Jawaban layanan tidak valid: bukan objek JSON";
 inline constexpr std::string_view kNoCodeText = "Jawaban layanan tidak valid: tanpa \"code\"";
 
+// An answer and whether the service gave it: false when no reply came, the reply's status was
+// outside 2xx or its body was no JSON answer (the answer is then ErrorAnswer's).
+struct ServiceReply {
+    Json answer;
+    bool delivered = false;
+};
+
 // True when the text parses as one JSON object.
 bool parseJsonObject(const std::string& text, Json& answer);
 

@@ -55,30 +55,48 @@ void TFoliraLib::setCustomParams(http::Request& request, const UserIdentity& ide
 }
 
 Json TFoliraLib::answerOf(const http::Request& request, std::string_view tag) {
-    const http::Result result = http::perform(request);
-    if (!result.succeeded()) {
-        return ErrorAnswer(tag, result.failureText());
-    }
-    return parseAnswer(tag, result.body);
+    return replyOf(request, tag).answer;
 }
 
-Json TFoliraLib::formPost(const std::string& path, HeaderSet headers, const FormFields& fields,
-                          std::string_view tag) const {
+ServiceReply TFoliraLib::replyOf(const http::Request& request, std::string_view tag) {
+    const http::Result result = http::perform(request);
+    if (!result.succeeded()) {
+        return {ErrorAnswer(tag, result.failureText()), false};
+    }
+    Json answer = parseAnswer(tag, result.body);
+    // parseAnswer stands in a failed answer of its own for a body that is not a JSON answer.
+    Json parsed;
+    const bool delivered = parseJsonObject(result.body, parsed) && parsed.contains("code") &&
+                           !parsed["code"].is_null();
+    return {std::move(answer), delivered};
+}
+
+http::Request TFoliraLib::formRequest(const std::string& path, HeaderSet headers,
+                                      const FormFields& fields) const {
     http::Request request =
         newRequest(path, headers, headers == HeaderSet::All ? user_.get() : UserIdentity{});
     request.method = http::Request::Method::Post;
     request.contentType = kFormContentType;
     request.body = formUrlEncoded(fields);
-    return answerOf(request, tag);
+    return request;
 }
 
-Json TFoliraLib::jsonPost(const std::string& path, const std::string& body,
-                          std::string_view tag) const {
+http::Request TFoliraLib::jsonRequest(const std::string& path, const std::string& body) const {
     http::Request request = newRequest(path, HeaderSet::All, user_.get());
     request.method = http::Request::Method::Post;
     request.contentType = kJsonContentType;
     request.body = body;
-    return answerOf(request, tag);
+    return request;
+}
+
+Json TFoliraLib::formPost(const std::string& path, HeaderSet headers, const FormFields& fields,
+                          std::string_view tag) const {
+    return answerOf(formRequest(path, headers, fields), tag);
+}
+
+Json TFoliraLib::jsonPost(const std::string& path, const std::string& body,
+                          std::string_view tag) const {
+    return answerOf(jsonRequest(path, body), tag);
 }
 
 Json TFoliraLib::serviceGet(const std::string& path, HeaderSet headers,
@@ -200,19 +218,39 @@ Json TFoliraLib::ReadPermissionRequest(const std::string& id_konten) const {
     return formPost("/api/wl/requestBaca", HeaderSet::All, {{"id_konten", id_konten}}, "");
 }
 
+namespace {
+constexpr std::string_view kBookReturnPath = "/api/wl/bookReturn";
+constexpr std::string_view kSaveAnnotationPath = "/api/wl/saveAnotasi";
+constexpr std::string_view kCopyTextPath = "/api/wl/copyText";
+}  // namespace
+
+ServiceReply TFoliraLib::BookReturnReply(const std::string& id_baca, const std::string& id_konten,
+                                         const std::string& page_index) const {
+    return replyOf(
+        formRequest(std::string(kBookReturnPath), HeaderSet::All,
+                    {{"id_konten", id_konten}, {"id_baca", id_baca}, {"page_index", page_index}}),
+        "");
+}
+
 Json TFoliraLib::BookReturnRequest(const std::string& id_baca, const std::string& id_konten,
                                    const std::string& page_index) const {
-    return formPost("/api/wl/bookReturn", HeaderSet::All,
-                    {{"id_konten", id_konten}, {"id_baca", id_baca}, {"page_index", page_index}},
-                    "");
+    return BookReturnReply(id_baca, id_konten, page_index).answer;
+}
+
+ServiceReply TFoliraLib::SaveAnnotationReply(const std::string& JSONString) const {
+    return replyOf(jsonRequest(std::string(kSaveAnnotationPath), JSONString), "");
 }
 
 Json TFoliraLib::SaveAnnotationRequest(const std::string& JSONString) const {
-    return jsonPost("/api/wl/saveAnotasi", JSONString, "");
+    return SaveAnnotationReply(JSONString).answer;
+}
+
+ServiceReply TFoliraLib::SaveCopyTextReply(const std::string& JSonString) const {
+    return replyOf(jsonRequest(std::string(kCopyTextPath), JSonString), "");
 }
 
 Json TFoliraLib::SaveCopyText(const std::string& JSonString) const {
-    return jsonPost("/api/wl/copyText", JSonString, "");
+    return SaveCopyTextReply(JSonString).answer;
 }
 
 Json TFoliraLib::ForgotPasswordRequest(const std::string& Username) const {

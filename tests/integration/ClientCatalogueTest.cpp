@@ -23,13 +23,6 @@ using reference_service::testing::SharedServiceTest;
 constexpr const char* ReaderEmail = "pembaca.kedua@perpustakaan.example";
 constexpr const char* ReaderPassword = "Membaca#2026";
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> idsOf(const Json& list, const char* key) {
     std::vector<std::string> ids;
     for (const auto& item : list) {
@@ -252,13 +245,12 @@ TEST_F(ClientCatalogueTest, SavedAnnotationsComeBackWithTheNextLoan) {
     ASSERT_NE(url, "0");
     EXPECT_EQ(url.rfind(service().baseUrl(), 0), 0u) << url;
     const auto download = client->AnnotationFileRequest(url);
-    ASSERT_TRUE(download.saved) << download.error;
-    EXPECT_EQ(Json::parse(readText(dataPathOf(*client) / "tempAnnot.json")), document);
+    ASSERT_TRUE(download.fetched()) << download.error;
+    EXPECT_EQ(Json::parse(download.bytes), document);
 
     // The document is the member's own: another member's headers do not fetch it.
     auto other = secondMember();
-    EXPECT_FALSE(other->AnnotationFileRequest(url).saved);
-    EXPECT_FALSE(std::filesystem::exists(dataPathOf(*other) / "tempAnnot.json"));
+    EXPECT_FALSE(other->AnnotationFileRequest(url).fetched());
     EXPECT_EQ(answerText(client->BookReturnRequest(answerText(next, "id_baca"), id, "0"), "code"),
               "200");
 }

@@ -180,27 +180,25 @@ TEST_F(Downloads, AnnotationsCarryTheHeadersOnlyToTheServiceOrigin) {
     LoopbackHttpServer foreign;
     foreign.reply({.body = document});
     server.reply({.body = document});
-    const std::filesystem::path file = dataPath() / "tempAnnot.json";
 
     const AnnotationDownload own =
         service->AnnotationFileRequest(server.baseUrl() + "/prod/a/7.json");
-    EXPECT_TRUE(own.saved) << own.error;
-    EXPECT_EQ(readBytes(file), document);
-    EXPECT_EQ(service->annotationFilePath(), service->DataPath() + "/tempAnnot.json");
+    EXPECT_TRUE(own.fetched()) << own.error;
+    EXPECT_EQ(own.bytes, document);
     const RawRequest sent = server.requests().at(0);
     EXPECT_EQ(sent.requestLine, "GET /prod/a/7.json HTTP/1.1");
     EXPECT_EQ(serviceHeaders(sent).size(), 6u);
     EXPECT_EQ(sent.header("KEY"), "tok-9f3");
 
-    std::filesystem::remove(file);
     const AnnotationDownload other = service->AnnotationFileRequest(foreign.baseUrl() + "/a.json");
-    EXPECT_TRUE(other.saved) << other.error;
-    EXPECT_EQ(readBytes(file), document);
+    EXPECT_TRUE(other.fetched()) << other.error;
+    EXPECT_EQ(other.bytes, document);
     EXPECT_TRUE(serviceHeaders(foreign.requests().at(0)).empty());
+    // Nothing is left in the data folder for another borrowing to pick up.
+    EXPECT_FALSE(std::filesystem::exists(dataPath() / "tempAnnot.json"));
 }
 
-TEST_F(Downloads, AFailedAnnotationFetchLeavesNoFile) {
-    const std::filesystem::path file = dataPath() / "tempAnnot.json";
+TEST_F(Downloads, AFailedAnnotationFetchSaysWhy) {
     const std::string stale = dataPath().string() + "/stale.json";
     writeBytes(stale, "{}");
     struct Case {
@@ -216,11 +214,10 @@ TEST_F(Downloads, AFailedAnnotationFetchLeavesNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(file, R"({"id_konten":"another book"})");
         const AnnotationDownload download = service->AnnotationFileRequest(c.url);
-        EXPECT_FALSE(download.saved);
+        EXPECT_FALSE(download.fetched());
         EXPECT_FALSE(download.error.empty());
-        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(download.bytes.empty());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/ReaderToolbar.h"
+#include "reader/ReaderToolbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

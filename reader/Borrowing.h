@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "reader/Reader.h"
+#include "service/Downloads.h"
+#include "service/ServiceAnswer.h"
+
+namespace library {
+
+// One borrowing from the click to the open tab. Everything it learns travels with it, so two
+// borrowings in flight never pair one book's file with another's loan or notes.
+struct Reader::Borrowing {
+    Json detail = Json::object();  // "data" of the detail answer the download started from
+    int sentencePage = 0;          // the sentence hit's page index, 0 for none
+    std::string sentenceKeyword;
+    bool returnToChart = false;
+    bool returnToSearch = false;
+    int session = 0;
+    BookDownload download;
+    std::optional<Json> savedAnnotations;
+    std::string savedAnnotationsFailure;  // set when they could not be fetched
+
+    std::string id() const { return answerText(detail, "id"); }
+};
+
+}  // namespace library

@@ -1,0 +1,162 @@
+// Opening a granted book in its reader tab, and the view's events.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+#include <stdexcept>
+
+#include "reader/Borrowing.h"
+#include "reader/PdfView.h"
+#include "reader/Reader.h"
+#include "reader/ReaderDocuments.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderToolbar.h"
+#include "service/Dialogs.h"
+
+namespace library {
+
+std::string Reader::pageBoxText(int pageIndex, const std::string& id_konten) const {
+    const auto book = OpenBooks_.find(id_konten);
+    const int total = book == OpenBooks_.end() ? 0 : book->second.halaman_total;
+    return std::to_string(pageIndex + 1) + "/" + std::to_string(total);
+}
+
+void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int pageIndex,
+                           const std::string& idBaca) {
+    const std::string id = borrowing->id();
+    try {
+        auto* const view = new PdfView(tab);
+        if (tab->layout() == nullptr) {
+            auto* const layout = new QVBoxLayout(tab);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        tab->layout()->addWidget(view);
+        connectView(view, tab);
+
+        QTabWidget* const pages = host_.pageControl();
+        const int tabIndex = pages->indexOf(tab);
+        pages->setTabVisible(tabIndex, true);
+        pages->setTabText(tabIndex,
+                          QString::fromStdString(answerText(borrowing->detail, "judul")));
+        pages->setCurrentWidget(tab);
+
+        const std::string& bytes = borrowing->download.bytes;
+        if (!view->load(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+            throw std::runtime_error("Berkas buku bukan dokumen PDF yang dapat dibuka");
+        }
+        view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
+        view->setAllowUserTextSelection(false);
+        toolbar_.cmbZoom->setCurrentIndex(2);
+
+        int shownPage = 0;
+        if (borrowing->sentencePage != 0) {
+            shownPage = borrowing->sentencePage;
+        } else if (pageIndex != 0 &&
+                   host_.dialogs().confirm(ConfirmButtons::YesNo, kResumeQuestion)) {
+            shownPage = pageIndex;
+        }
+        view->setPageIndex(shownPage);
+        // The view clamps a page past the end: the box shows the page it really turned to.
+        const std::string pageText = pageBoxText(view->pageIndex(), id);
+        toolbar_.edPage->setText(QString::fromStdString(pageText));
+        if (borrowing->sentencePage != 0) {
+            const QString keyword = QString::fromStdString(borrowing->sentenceKeyword);
+            toolbar_.edSearch->setText(keyword);
+            view->highlightText(keyword);
+        }
+
+        const std::string tabName = tab->objectName().toStdString();
+        TReaderSettings& settings = TabSettings_[tabName];
+        settings = TReaderSettings{};
+        settings.CurrentPage = pageText;
+        settings.CurrentAnnotViewState = toolbar_.AnnotView->isChecked();
+        settings.IdBaca = idBaca;
+        if (borrowing->sentencePage != 0) {
+            settings.CurrentSearchKeyWord = borrowing->sentenceKeyword;
+        }
+        settings.TextCopyObject = newReaderDocument(id);
+        settings.AnnotationObject = borrowing->savedAnnotations.value_or(newReaderDocument(id));
+        toolbar_.CheckAutoPage->setChecked(true);
+        view->setAutoPageChange(true);
+        paintToolCaptions(settings.Tools);
+        startTimers(tab, view, settings);
+
+        if (borrowing->returnToSearch) {
+            host_.setFrontBrowserView(BrowserViewId::Chromium7);
+        } else if (borrowing->returnToChart) {
+            host_.setFrontBrowserView(BrowserViewId::Chromium6);
+        }
+        if (!borrowing->savedAnnotationsFailure.empty()) {
+            host_.dialogs().warning(kSavedAnnotationsText + borrowing->savedAnnotationsFailure);
+        }
+    } catch (const std::exception& failure) {
+        host_.dialogs().error(std::string("Error Exception #1287 : ") + failure.what());
+        undoOpening(id, tab);
+    }
+    host_.showReaderPanel();
+}
+
+// A book that could not be opened would hold its tab and its loan with no way to return it (and
+// the program would refuse to close): its loan goes back at once and the tab is free again.
+void Reader::undoOpening(const std::string& id_konten, QWidget* tab) {
+    for (PdfView* const view : tab->findChildren<PdfView*>(QString(), Qt::FindDirectChildrenOnly)) {
+        view->close();
+        delete view;
+    }
+    TabSettings_.erase(tab->objectName().toStdString());
+    const int tabIndex = host_.pageControl()->indexOf(tab);
+    host_.pageControl()->setTabVisible(tabIndex, false);
+    const auto book = OpenBooks_.find(id_konten);
+    if (book == OpenBooks_.end()) {
+        return;
+    }
+    ReturnJob job;
+    job.id_baca = book->second.id_baca;
+    job.id_konten = id_konten;
+    job.page_index = book->second.page_index;
+    job.judul = book->second.judul;
+    job.sendDocuments = false;
+    refetchAnnotations_.erase(job.id_baca);
+    OpenBooks_.erase(book);
+    --OpenBookCount_;
+    startReturnTask(std::move(job), {});
+}
+
+void Reader::connectView(PdfView* view, QWidget* tab) {
+    connect(view, &PdfView::pageChanged, this,
+            [this, view](int index) { PDFViewPageChange(view, index); });
+    connect(view, &PdfView::mouseMove, this,
+            [this, tab](Qt::MouseButton, Qt::KeyboardModifiers, Qt::MouseButtons, int, int) {
+                resetIdle(tab);
+            });
+    connect(view, &PdfView::keyUp, this,
+            [this, tab](int, Qt::KeyboardModifiers) { resetIdle(tab); });
+    // Wheel and keys may reach the view's inner widgets first.
+    view->installEventFilter(this);
+    for (QWidget* const inner : view->findChildren<QWidget*>()) {
+        inner->installEventFilter(this);
+    }
+}
+
+void Reader::startTimers(QWidget* tab, PdfView* view, TReaderSettings& settings) {
+    const QString tabName = tab->objectName();
+    settings.IdleTime = 0;
+    settings.CheckingTime = 0;
+    settings.ReadStatus = 1;
+    const auto makeTimer = [this, view, &tabName](const char* role) {
+        auto* const timer = new QTimer(view);
+        timer->setObjectName(tabName + QString::fromLatin1(role));
+        timer->setInterval(limits_.tickMilliseconds);
+        connect(timer, &QTimer::timeout, this, [this, timer] { TimerTick(timer); });
+        timer->start();
+        return timer;
+    };
+    settings.TimerIdle = makeTimer("_TimerIdle");
+    settings.TimerChecking = makeTimer("_TimerChecking");
+    settings.TimerRunning = true;
+}
+
+}  // namespace library

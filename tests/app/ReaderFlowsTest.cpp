@@ -1,0 +1,552 @@
+// Borrowing, reading and returning books in the real main window against the real reference
+// service: the three ways in, the limits and orders of a grant, the timers and both returns, and
+// what reaches the service.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QTabWidget>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/FormMain.h"
+#include "reader/PdfView.h"
+#include "reader/Reader.h"
+#include "reader/ReaderDocuments.h"
+#include "reader/ReaderToolbar.h"
+#include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
+#include "tests/server/ServiceProcess.h"
+#include "tests/support/EventLoop.h"
+
+namespace library {
+namespace {
+
+using reference_service::testing::DemoEmail;
+using reference_service::testing::DemoPassword;
+using reference_service::testing::ServiceProcess;
+using testing::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 30s;
+// The saved annotation documents answer HTTP 500.
+constexpr std::string_view kAnnotationPathFault = "/api/wl/fileAnotasi/*:status:500";
+
+// Rows of the service's database, read beside the running service.
+std::vector<std::vector<std::string>> query(const std::filesystem::path& database,
+                                            const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* text = sqlite3_column_text(statement, column);
+                row.emplace_back(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+class ReaderClient : public testing::ClientRun {
+public:
+    explicit ReaderClient(const std::string& baseUrl) : ClientRun(baseUrl, "reader-run") {}
+    Reader& reader() const { return main().reader(); }
+    bool idle() const {
+        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
+    }
+    // The book's detail page, as a click on a tile brings it.
+    bool showDetail(const std::string& id) {
+        send("detail", {id});
+        return waitUntil(
+            [&] {
+                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
+                       main().currentRequestTask() == nullptr &&
+                       answerText(service().DetailContentJson->at("data"), "id") == id;
+            },
+            kPatience);
+    }
+    bool waitForOpenBooks(int count) const {
+        return waitUntil([&] { return reader().OpenBookCount() == count; }, kPatience);
+    }
+    // Borrows from the detail page and waits for the book's tab.
+    bool borrow(const std::string& id) {
+        const int before = reader().OpenBookCount();
+        return showDetail(id) && (send("baca", {id}, BrowserViewId::Chromium3), true) &&
+               waitForOpenBooks(before + 1);
+    }
+    QTabWidget* tabs() const { return main().pageControl(); }
+    // Waits for a box whose text starts with the prefix.
+    bool showedBox(const std::string& prefix) const {
+        return waitUntil(
+            [&] {
+                const auto texts = dialogs.texts();
+                return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+                    return text.rfind(prefix, 0) == 0;
+                });
+            },
+            kPatience);
+    }
+    std::string pageBox() const { return main().toolbar().edPage->text().toStdString(); }
+    std::string tabOf(const std::string& id) const {
+        const auto& books = reader().OpenBooks();
+        const auto found = books.find(id);
+        return found == books.end() || found->second.TabSheet == nullptr
+                   ? std::string()
+                   : found->second.TabSheet->objectName().toStdString();
+    }
+    std::string loanOf(const std::string& id) const {
+        const auto& books = reader().OpenBooks();
+        const auto found = books.find(id);
+        return found == books.end() ? std::string() : found->second.id_baca;
+    }
+    // Returns the active tab's book by hand, answering the question.
+    void returnActive() {
+        dialogs.scriptConfirmation(true);
+        reader().btnReturnClick();
+    }
+    void returnEverything() {
+        while (reader().OpenBookCount() > 0) {
+            main().pageControl()->setCurrentWidget(
+                reader().OpenBooks().begin()->second.TabSheet);
+            returnActive();
+        }
+    }
+};
+
+class ReaderFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service_ = std::make_unique<ServiceProcess>();
+        client_ = std::make_unique<ReaderClient>(service_->baseUrl());
+        ASSERT_TRUE(client_->startAndShowLogin());
+        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
+        for (const auto& row : query(service_->databaseFile(),
+                                     "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
+            books_.push_back(row.at(0));
+        }
+        ASSERT_GE(books_.size(), 10u);
+    }
+    static void TearDownTestSuite() {
+        client_.reset();
+        service_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(client_);
+        client().reader().setReadingLimits({});
+        client().reader().setRetryPolicy({{10ms, 10ms}, 5s});
+        client().dialogs.clear();
+    }
+    void TearDown() override {
+        client().returnEverything();
+        ASSERT_TRUE(client().idle());
+        ASSERT_TRUE(waitUntil([] { return openLoans() == 0; }, kPatience));
+        client().dialogs.clear();
+    }
+    static ReaderClient& client() { return *client_; }
+    static const std::string& book(std::size_t index) { return books_.at(index); }
+    static std::vector<std::vector<std::string>> db(const std::string& sql) {
+        return query(service_->databaseFile(), sql);
+    }
+    static int openLoans() {
+        return static_cast<int>(db("SELECT id FROM loans WHERE returned_at IS NULL").size());
+    }
+    // What the service stored of a returned loan: its page and its two documents.
+    static std::optional<int> returnedPage(const std::string& loan) {
+        const auto rows =
+            db("SELECT page_index FROM loans WHERE returned_at IS NOT NULL AND id = " + loan);
+        return rows.empty() ? std::nullopt : std::optional<int>(std::stoi(rows[0][0]));
+    }
+    static std::optional<Json> document(const std::string& loan, const std::string& kind) {
+        const auto rows = db("SELECT body FROM member_documents WHERE loan_id = " + loan +
+                             " AND kind = '" + kind + "' ORDER BY id DESC");
+        return rows.empty() ? std::nullopt : std::optional<Json>(Json::parse(rows[0][0]));
+    }
+    static ServiceProcess& service() { return *service_; }
+
+private:
+    static inline std::unique_ptr<ServiceProcess> service_;
+    static inline std::unique_ptr<ReaderClient> client_;
+    static inline std::vector<std::string> books_;
+};
+
+TEST_F(ReaderFlowTest, ABookBorrowedFromItsDetailPageOpensInTheFirstTab) {
+    ASSERT_TRUE(client().borrow(book(0)));
+    const TDetailBook& opened = client().reader().OpenBooks().at(book(0));
+    EXPECT_EQ(client().tabOf(book(0)), "TabSheet1");
+    EXPECT_FALSE(client().main().isBrowserPanelInFront());
+    EXPECT_TRUE(client().tabs()->isTabVisible(0));
+    EXPECT_EQ(client().tabs()->tabText(0).toStdString(), opened.judul);
+    EXPECT_EQ(client().pageBox(), "1/" + std::to_string(opened.halaman_total));
+    PdfView* const view = client().reader().viewOf(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->pageCount(), 0);
+    const TReaderSettings& settings = client().reader().TabSettings().at("TabSheet1");
+    EXPECT_EQ(settings.IdBaca, opened.id_baca);
+    EXPECT_EQ(settings.TextCopyObject, newReaderDocument(book(0)));
+    EXPECT_EQ(settings.AnnotationObject, newReaderDocument(book(0)));
+    EXPECT_EQ(settings.TimerIdle->objectName(), "TabSheet1_TimerIdle");
+    EXPECT_TRUE(settings.TimerChecking->isActive());
+    // The detail page comes back behind the reader.
+    EXPECT_TRUE(waitUntil(
+        [] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+    EXPECT_TRUE(client().dialogs.texts().empty());
+}
+
+TEST_F(ReaderFlowTest, AManualReturnSendsThePageAndBothDocumentsAndTheNextLoanOffersThePage) {
+    // Books this test leaves at another page than the first are its own.
+    ASSERT_TRUE(client().borrow(book(6)));
+    const std::string loan = client().loanOf(book(6));
+    PdfView* const view = client().reader().viewOf(0);
+    view->setPageIndex(4);
+    EXPECT_EQ(client().pageBox().substr(0, 2), "5/");
+    TReaderSettings& settings = client().reader().TabSettings().at("TabSheet1");
+    settings.AnnotationObject["data"].push_back(
+        {{"page", 4}, {"type", "RECTANGLE"}, {"color", 255},
+         {"point", {{"left", 10.5}, {"top", 300.0}, {"right", 80.0}, {"bottom", 250.25}}}});
+    settings.TextCopyObject["data"].push_back({{"page", "5"}, {"text", "membaca buku"}});
+    const Json annotations = settings.AnnotationObject;
+    const Json copied = settings.TextCopyObject;
+
+    // Declined: nothing changes.
+    client().dialogs.scriptConfirmation(false);
+    client().reader().btnReturnClick();
+    EXPECT_EQ(client().reader().OpenBookCount(), 1);
+    EXPECT_TRUE(client().reader().TabSettings().at("TabSheet1").TimerIdle->isActive());
+
+    client().returnActive();
+    EXPECT_EQ(client().reader().OpenBookCount(), 0);
+    EXPECT_FALSE(client().tabs()->isTabVisible(0));
+    EXPECT_EQ(client().reader().viewOf(0), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return document(loan, "copied_texts").has_value(); }, kPatience));
+    EXPECT_EQ(returnedPage(loan), 4);
+    EXPECT_EQ(document(loan, "annotations"), annotations);
+    EXPECT_EQ(document(loan, "copied_texts"), copied);
+
+    // The next loan asks to go on where the member stopped, and brings the annotations back.
+    client().dialogs.scriptConfirmation(true);
+    ASSERT_TRUE(client().borrow(book(6)));
+    EXPECT_EQ(client().reader().viewOf(0)->pageIndex(), 4);
+    EXPECT_EQ(client().pageBox().substr(0, 2), "5/");
+    EXPECT_EQ(client().reader().TabSettings().at("TabSheet1").AnnotationObject, annotations);
+    const auto texts = client().dialogs.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), Reader::kResumeQuestion), 1);
+    client().returnActive();
+
+    // Declining the question opens the first page.
+    client().dialogs.scriptConfirmation(false);
+    ASSERT_TRUE(client().borrow(book(6)));
+    EXPECT_EQ(client().reader().viewOf(0)->pageIndex(), 0);
+    EXPECT_EQ(client().pageBox().substr(0, 2), "1/");
+}
+
+TEST_F(ReaderFlowTest, ChartAndSentenceHitsOpenBooksAndPutTheirListBack) {
+    client().send("topChart");
+    ASSERT_TRUE(client().idle());
+    client().send("bacaSection", {book(2)}, BrowserViewId::Chromium6);
+    ASSERT_TRUE(client().waitForOpenBooks(1));
+    EXPECT_EQ(client().main().frontView(), BrowserViewId::Chromium6);
+    EXPECT_FALSE(client().main().isBrowserPanelInFront());
+
+    // A word of page 3 of another book, searched as a sentence.
+    const auto page = db("SELECT text FROM book_pages WHERE book_id = '" + book(9) +
+                         "' AND page_index = 3");
+    ASSERT_EQ(page.size(), 1u);
+    const std::string text = page[0][0];
+    std::string keyword;
+    for (std::size_t start = 0; start < text.size() && keyword.size() < 5;) {
+        const std::size_t end = text.find_first_of(" \r\n.,;:", start);
+        const std::string word = text.substr(start, end - start);
+        if (word.size() >= 5) {
+            keyword = word;
+        }
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    ASSERT_FALSE(keyword.empty());
+    client().send("searching", {keyword, "Kalimat", 1});
+    ASSERT_TRUE(client().idle());
+    client().send("bacaKalimat", {book(9), "3"}, BrowserViewId::Chromium7);
+    ASSERT_TRUE(client().waitForOpenBooks(2));
+    EXPECT_EQ(client().tabOf(book(9)), "TabSheet2");
+    EXPECT_EQ(client().reader().viewOf(1)->pageIndex(), 3);
+    EXPECT_EQ(client().pageBox().substr(0, 2), "4/");
+    EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), keyword);
+    EXPECT_EQ(client().main().frontView(), BrowserViewId::Chromium7);
+    // A hit's page never asks to resume.
+    EXPECT_TRUE(client().dialogs.texts().empty());
+}
+
+TEST_F(ReaderFlowTest, AFourthBookIsRefusedAndAFreedTabIsTakenFirst) {
+    ASSERT_TRUE(client().borrow(book(0)));
+    ASSERT_TRUE(client().borrow(book(1)));
+    ASSERT_TRUE(client().borrow(book(2)));
+    ASSERT_TRUE(client().showDetail(book(3)));
+    client().send("baca", {book(3)}, BrowserViewId::Chromium3);
+    client().send("bacaSection", {book(3)}, BrowserViewId::Chromium6);
+    client().send("bacaKalimat", {book(3), "2"}, BrowserViewId::Chromium7);
+    EXPECT_EQ(client().dialogs.texts(),
+              std::vector<std::string>(3, Reader::kLimitText));
+    EXPECT_EQ(client().reader().OpenBookCount(), 3);
+
+    // Tabs 1 and 3 taken: the next book goes to tab 2.
+    client().main().pageControl()->setCurrentIndex(1);
+    client().returnActive();
+    ASSERT_TRUE(client().borrow(book(3)));
+    EXPECT_EQ(client().tabOf(book(3)), "TabSheet2");
+    EXPECT_EQ(openLoans(), 3);
+}
+
+TEST_F(ReaderFlowTest, ABookAlreadyOpenComesForwardWithoutASecondLoan) {
+    ASSERT_TRUE(client().borrow(book(0)));
+    ASSERT_TRUE(client().borrow(book(1)));
+    client().main().showReaderPanel();
+    ASSERT_TRUE(client().showDetail(book(0)));
+    client().send("baca", {book(0)}, BrowserViewId::Chromium3);
+    EXPECT_EQ(client().main().pageControl()->currentIndex(), 0);
+    EXPECT_FALSE(client().main().isBrowserPanelInFront());
+    client().send("bacaSection", {book(1)}, BrowserViewId::Chromium6);
+    EXPECT_EQ(client().main().pageControl()->currentIndex(), 1);
+    EXPECT_EQ(client().reader().OpenBookCount(), 2);
+    EXPECT_EQ(openLoans(), 2);
+    EXPECT_TRUE(client().dialogs.texts().empty());
+}
+
+TEST_F(ReaderFlowTest, TwoGrantsForTheLastTabHandTheSecondLoanBack) {
+    ASSERT_TRUE(client().borrow(book(0)));
+    ASSERT_TRUE(client().borrow(book(1)));
+    // Both borrowings pass the limit while two books are open.
+    ASSERT_TRUE(client().showDetail(book(2)));
+    client().send("baca", {book(2)}, BrowserViewId::Chromium3);
+    client().send("bacaSection", {book(3)}, BrowserViewId::Chromium6);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const auto texts = client().dialogs.texts();
+            return std::find(texts.begin(), texts.end(), Reader::kNoFreeTabText) != texts.end();
+        },
+        kPatience));
+    EXPECT_EQ(client().reader().OpenBookCount(), 3);
+    ASSERT_TRUE(waitUntil([] { return openLoans() == 3; }, kPatience));
+}
+
+TEST_F(ReaderFlowTest, ABookOutOfStockIsRefusedWithTheServicesMessage) {
+    const auto empty = db("SELECT id FROM books WHERE stok = 0 LIMIT 1");
+    ASSERT_EQ(empty.size(), 1u);
+    ASSERT_TRUE(client().showDetail(empty[0][0]));
+    client().send("baca", {empty[0][0]}, BrowserViewId::Chromium3);
+    ASSERT_TRUE(waitUntil([] { return !client().dialogs.texts().empty(); }, kPatience));
+    EXPECT_EQ(client().dialogs.shown().at(0).kind, DialogKind::Warning);
+    EXPECT_EQ(client().reader().OpenBookCount(), 0);
+    EXPECT_TRUE(waitUntil(
+        [] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+}
+
+TEST_F(ReaderFlowTest, AnIdleBookIsReturnedWithEverythingTheMemberMade) {
+    client().reader().setReadingLimits({20, 5, 8});
+    ASSERT_TRUE(client().borrow(book(7)));
+    const std::string loan = client().loanOf(book(7));
+    client().reader().viewOf(0)->setPageIndex(2);
+    TReaderSettings& settings = client().reader().TabSettings().at("TabSheet1");
+    settings.AnnotationObject["data"].push_back({{"page", 2}, {"type", "INK"}, {"color", 1}});
+    settings.TextCopyObject["data"].push_back({{"page", "3"}, {"text", "kata"}});
+    const Json annotations = settings.AnnotationObject;
+    ASSERT_TRUE(client().waitForOpenBooks(0));
+    EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{Reader::kAutoReturnText});
+    ASSERT_TRUE(waitUntil([&] { return document(loan, "copied_texts").has_value(); }, kPatience));
+    EXPECT_EQ(returnedPage(loan), 2);
+    EXPECT_EQ(document(loan, "annotations"), annotations);
+    // Idle was reported before the return.
+    EXPECT_EQ(db("SELECT read_status FROM loans WHERE id = " + loan).at(0).at(0), "0");
+}
+
+TEST_F(ReaderFlowTest, PointerKeysAndWheelOverAViewResetOnlyItsBooksIdleTime) {
+    ASSERT_TRUE(client().borrow(book(5)));
+    ASSERT_TRUE(client().borrow(book(4)));
+    auto& settings = client().reader().TabSettings();
+    PdfView* const first = client().reader().viewOf(0);
+    const auto idleOf = [&](const char* tab) { return settings.at(tab).IdleTime; };
+    const std::vector<std::function<void()>> readingActs = {
+        [&] { emit first->mouseMove(Qt::NoButton, Qt::NoModifier, Qt::NoButton, 10, 10); },
+        [&] { emit first->keyUp(Qt::Key_Down, Qt::NoModifier); },
+        [&] {
+            QWheelEvent wheel(QPointF(10, 10), first->mapToGlobal(QPointF(10, 10)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QCoreApplication::sendEvent(first, &wheel);
+        },
+    };
+    for (const auto& act : readingActs) {
+        settings.at("TabSheet1").IdleTime = 700;
+        settings.at("TabSheet2").IdleTime = 700;
+        act();
+        EXPECT_EQ(idleOf("TabSheet1"), 0);
+        EXPECT_GE(idleOf("TabSheet2"), 700);
+    }
+}
+
+TEST_F(ReaderFlowTest, LogoutReturnsTheOpenBooksFirst) {
+    ASSERT_TRUE(client().borrow(book(8)));
+    const std::string loan = client().loanOf(book(8));
+    client().reader().viewOf(0)->setPageIndex(1);
+    client().dialogs.scriptConfirmation(true);
+    client().send("logout");
+    ASSERT_TRUE(waitUntil([] { return client().url().ends_with("/login.html"); }, kPatience));
+    EXPECT_EQ(client().reader().OpenBookCount(), 0);
+    EXPECT_EQ(returnedPage(loan), 1);
+    EXPECT_TRUE(document(loan, "annotations").has_value());
+    EXPECT_TRUE(document(loan, "copied_texts").has_value());
+    ASSERT_TRUE(client().logInToHomePage(DemoEmail, DemoPassword));
+}
+
+// Faults of the service: each suite runs its own service with the faults named.
+class FaultyServiceTest : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> faults) {
+        std::vector<std::string> arguments;
+        for (const std::string& fault : faults) {
+            arguments.push_back("--fault");
+            arguments.push_back(fault);
+        }
+        service = std::make_unique<ServiceProcess>(arguments);
+        client = std::make_unique<ReaderClient>(service->baseUrl());
+        ASSERT_TRUE(client->startAndShowLogin());
+        ASSERT_TRUE(client->logInToHomePage(DemoEmail, DemoPassword));
+        client->reader().setRetryPolicy({{10ms, 10ms}, 5s});
+        const auto rows =
+            query(service->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id");
+        ASSERT_FALSE(rows.empty());
+        id = rows[0][0];
+    }
+    void TearDown() override {
+        if (client) {
+            client->returnEverything();
+            client->idle();
+        }
+        client.reset();
+        service.reset();
+    }
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<ReaderClient> client;
+    std::string id;
+};
+
+TEST_F(FaultyServiceTest, AFailedDownloadSaysWhyAndShowsTheDetailPageAgain) {
+    struct Case {
+        std::string fault;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/pc/flr/*:status:404", "Jaringan Error dengan Status : 404"},
+        {"/pc/flr/*:drop", "Request Error #671: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        start({c.fault});
+        ASSERT_TRUE(client->showDetail(id));
+        client->send("baca", {id}, BrowserViewId::Chromium3);
+        ASSERT_TRUE(waitUntil([&] { return !client->dialogs.texts().empty(); }, kPatience));
+        EXPECT_EQ(client->dialogs.texts().at(0).rfind(c.expected, 0), 0u)
+            << client->dialogs.texts().at(0);
+        EXPECT_EQ(client->reader().OpenBookCount(), 0);
+        EXPECT_TRUE(waitUntil(
+            [&] { return client->url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+        TearDown();
+    }
+}
+
+TEST_F(FaultyServiceTest, ADroppedReturnAnswerStillDeliversTheDocuments) {
+    start({"/api/wl/bookReturn:drop"});
+    ASSERT_TRUE(client->borrow(id));
+    const std::string loan = client->loanOf(id);
+    client->reader().viewOf(0)->setPageIndex(3);
+    client->returnActive();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !query(service->databaseFile(),
+                          "SELECT id FROM member_documents WHERE kind = 'copied_texts' AND "
+                          "loan_id = " + loan)
+                        .empty();
+        },
+        kPatience));
+    EXPECT_EQ(query(service->databaseFile(), "SELECT page_index FROM loans WHERE id = " + loan)
+                  .at(0)
+                  .at(0),
+              "3");
+    // The member is told the return's answer never came.
+    EXPECT_TRUE(client->showedBox("Buku "));
+}
+
+TEST_F(FaultyServiceTest, SavedAnnotationsThatCannotBeFetchedWarnAndAreNeverWiped) {
+    start({std::string(kAnnotationPathFault)});
+    // A first loan leaves a saved document behind.
+    ASSERT_TRUE(client->borrow(id));
+    const std::string first = client->loanOf(id);
+    client->reader().TabSettings().at("TabSheet1").AnnotationObject["data"].push_back(
+        {{"page", 0}, {"type", "RECTANGLE"}, {"color", 255}});
+    client->returnActive();
+    const auto savedDocuments = [&] {
+        return query(service->databaseFile(),
+                     "SELECT body FROM member_documents WHERE kind = 'annotations'");
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedDocuments().size() == 1; }, kPatience));
+    client->dialogs.clear();
+
+    // The next loan cannot fetch it: the book opens with a warning, on an empty document.
+    ASSERT_TRUE(client->borrow(id));
+    const auto texts = client->dialogs.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(Reader::kSavedAnnotationsText, 0), 0u) << texts[0];
+    client->reader().TabSettings().at("TabSheet1").AnnotationObject["data"].push_back(
+        {{"page", 1}, {"type", "INK"}, {"color", 1}});
+    client->dialogs.clear();
+    client->returnActive();
+    // Still unreachable at the return: no empty document goes over the saved one, and the
+    // member is told.
+    EXPECT_TRUE(client->showedBox("Anotasi buku "));
+    ASSERT_TRUE(client->idle());
+    const auto documents = savedDocuments();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(Json::parse(documents[0][0]).at("data").at(0).at("type"), "RECTANGLE");
+    EXPECT_EQ(documents.size(), 1u) << "loan " << first;
+}
+
+TEST(ReaderShutdown, ClosingRightAfterAReturnWaitsForItsRequests) {
+    ServiceProcess service({"--fault", "/api/wl/copyText:latency:1500"});
+    auto client = std::make_unique<ReaderClient>(service.baseUrl());
+    ASSERT_TRUE(client->startAndShowLogin());
+    ASSERT_TRUE(client->logInToHomePage(DemoEmail, DemoPassword));
+    const auto rows =
+        query(service.databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id");
+    ASSERT_FALSE(rows.empty());
+    ASSERT_TRUE(client->borrow(rows[0][0]));
+    const std::string loan = client->loanOf(rows[0][0]);
+    client->returnActive();
+    ASSERT_TRUE(client->main().close());
+    client.reset();
+    EXPECT_FALSE(query(service.databaseFile(),
+                       "SELECT id FROM member_documents WHERE kind = 'copied_texts' AND loan_id = " +
+                           loan)
+                     .empty());
+}
+
+}  // namespace
+}  // namespace library

@@ -1,0 +1,208 @@
+// The reader's rules that need no screen: the tool buttons' state table, the activity timers'
+// ticks, the two documents and the record of an open book.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/DetailBook.h"
+#include "reader/ReaderDocuments.h"
+#include "reader/ReaderSettings.h"
+#include "reader/ToolStates.h"
+
+namespace library::testing {
+namespace {
+
+ToolStates allOn() {
+    return {true, true, true, true, true, true};
+}
+
+TEST(ToolButtons, EachButtonTurnsItsToolOnAndTheOthersOffAsTheTableSays) {
+    struct Case {
+        ToolButton button;
+        ToolStates expected;  // from every tool on
+        std::optional<bool> textSelection;
+        bool showAnnotations;
+    };
+    // Turning on from a state where every other tool is on: textSelect, note, rectangle,
+    // highlight, pen, delete.
+    const std::vector<Case> cases = {
+        {ToolButton::TextSelect, {true, false, false, false, false, true}, true, false},
+        {ToolButton::Highlight, {false, false, false, true, false, true}, true, true},
+        {ToolButton::Rectangle, {false, false, true, false, false, true}, false, true},
+        {ToolButton::Pen, {false, false, false, false, true, true}, false, true},
+        {ToolButton::Note, {false, true, false, false, false, true}, std::nullopt, true},
+        {ToolButton::Delete, {false, false, false, false, false, true}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        // The button's own tool starts off so the click turns it on.
+        ToolStates start = allOn();
+        switch (c.button) {
+            case ToolButton::TextSelect: start.textSelect = false; break;
+            case ToolButton::Highlight: start.highlight = false; break;
+            case ToolButton::Rectangle: start.rectangle = false; break;
+            case ToolButton::Pen: start.pen = false; break;
+            case ToolButton::Note: start.note = false; break;
+            case ToolButton::Delete: start.annotDelete = false; break;
+        }
+        ToolStates states = start;
+        const ToolClickEffect effect = clickToolButton(states, c.button);
+        EXPECT_EQ(states, c.expected);
+        EXPECT_EQ(effect.textSelection, c.textSelection);
+        EXPECT_EQ(effect.showAnnotations, c.showAnnotations);
+    }
+}
+
+TEST(ToolButtons, TurningOffChangesOnlyTheToolAndTheSelectionWhereTheTableSaysSo) {
+    struct Case {
+        ToolButton button;
+        std::optional<bool> textSelection;
+    };
+    const std::vector<Case> cases = {
+        {ToolButton::TextSelect, false}, {ToolButton::Highlight, false},
+        {ToolButton::Rectangle, false},  {ToolButton::Pen, std::nullopt},
+        {ToolButton::Note, std::nullopt}, {ToolButton::Delete, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        ToolStates states = allOn();
+        const ToolClickEffect effect = clickToolButton(states, c.button);
+        EXPECT_FALSE(states.isOn(c.button));
+        for (const ToolButton other :
+             {ToolButton::TextSelect, ToolButton::Highlight, ToolButton::Rectangle,
+              ToolButton::Pen, ToolButton::Note, ToolButton::Delete}) {
+            if (other != c.button) {
+                EXPECT_TRUE(states.isOn(other));
+            }
+        }
+        EXPECT_EQ(effect.textSelection, c.textSelection);
+        EXPECT_FALSE(effect.showAnnotations);
+    }
+}
+
+TEST(ToolButtons, DeleteModeStaysOnBesideAToolTurnedOnAfterIt) {
+    ToolStates states;
+    clickToolButton(states, ToolButton::Delete);
+    clickToolButton(states, ToolButton::Rectangle);
+    EXPECT_TRUE(states.annotDelete);
+    EXPECT_TRUE(states.rectangle);
+    // A tool that turns itself off after one annotation leaves delete mode alone.
+    clickToolButton(states, ToolButton::Rectangle);
+    EXPECT_TRUE(states.annotDelete);
+    EXPECT_FALSE(textSelectionFor(states));
+    clickToolButton(states, ToolButton::Highlight);
+    EXPECT_TRUE(textSelectionFor(states));
+}
+
+TEST(ReadingTimers, ReportDueAfterTheLimitThenCountingStartsAgain) {
+    const ReadingLimits limits{1, 3, 5};
+    TReaderSettings settings;
+    std::vector<TickOutcome> checking;
+    for (int tick = 0; tick < 8; ++tick) {
+        checking.push_back(tickChecking(settings, limits));
+    }
+    using enum TickOutcome;
+    // Ticks 1..3 count, the fourth reports (the first report about limit + 1 ticks after
+    // opening), then the count starts again from 0.
+    EXPECT_EQ(checking, (std::vector<TickOutcome>{None, None, None, ReportDue, None, None, None,
+                                                  ReportDue}));
+}
+
+TEST(ReadingTimers, IdleAfterTheLimitUnlessThePointerMoves) {
+    const ReadingLimits limits{1, 300, 4};
+    TReaderSettings settings;
+    int ticks = 0;
+    while (tickIdle(settings, limits) != TickOutcome::BecameIdle) {
+        ++ticks;
+        if (ticks == 3) {
+            settings.IdleTime = 0;  // the member moved the pointer
+        }
+        ASSERT_LT(ticks, 20);
+    }
+    EXPECT_EQ(ticks, 3 + 4);
+    EXPECT_EQ(settings.ReadStatus, 0);
+}
+
+TEST(ReaderDocuments, ANewDocumentEscapesTheContentId) {
+    for (const std::string id : {"42", "a\"b", "back\\slash", "line\nbreak", "é"}) {
+        const Json document = newReaderDocument(id);
+        const Json reread = Json::parse(document.dump());
+        EXPECT_EQ(reread.at("id_konten"), id);
+        EXPECT_TRUE(reread.at("data").is_array());
+        EXPECT_TRUE(reread.at("data").empty());
+        EXPECT_EQ(reread.begin().key(), "id_konten");
+    }
+}
+
+TEST(ReaderDocuments, SavedAnnotationsAreUsedOnlyWhenTheyAreThisBooksUtf8Document) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool usable;
+    };
+    const std::string good = R"({"id_konten":"7","data":[{"page":1,"type":"NOTES","text":"é"}]})";
+    const std::vector<Case> cases = {
+        {"plain", good, true},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + good, true},
+        {"another book's", R"({"id_konten":"8","data":[]})", false},
+        {"not JSON", "<html>busy</html>", false},
+        {"an array", "[]", false},
+        {"no data", R"({"id_konten":"7"})", false},
+        {"Latin-1 bytes", "{\"id_konten\":\"7\",\"data\":[{\"text\":\"\xE9\"}]}", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SavedAnnotations read = readSavedAnnotations(c.bytes, "7");
+        EXPECT_EQ(read.document.has_value(), c.usable);
+        EXPECT_EQ(read.failure.empty(), c.usable);
+    }
+    EXPECT_EQ(readSavedAnnotations(good, "7").document->at("data").at(0).at("text"), "é");
+}
+
+TEST(ReaderDocuments, EntriesMadeDuringTheLoanFollowTheSavedOnes) {
+    Json saved = Json::parse(R"({"id_konten":"7","data":[{"n":1},{"n":2}]})");
+    Json made = newReaderDocument("7");
+    made["data"].push_back({{"n", 3}});
+    const Json merged = appendEntries(saved, made);
+    EXPECT_EQ(merged.dump(), R"({"id_konten":"7","data":[{"n":1},{"n":2},{"n":3}]})");
+}
+
+TEST(DetailBookRecord, FilledFieldByFieldFromBothAnswers) {
+    const Json detail = Json::parse(R"({
+        "id":"12","kode":"K-1","judul":"Judul & <b>","tahun_terbit":"2020","penulis":"A",
+        "penerbit":"P","isbn":"978","kategori":"Sains","dept":"JURNAL","stok":3,"qty":4,
+        "sinopsis":"S","halaman_romawi":"4","halaman_total":120,"mla_style":"M",
+        "chicago_style":"C","turabian_style":"T","apa_style":"N/A","harvard_style":"H",
+        "ieee_style":"I"})");
+    const Json permission = Json::parse(
+        R"({"code":"200","id_baca":"b-9","page_index":"17","file_anotasi":"0","rate":4})");
+    const TDetailBook book = makeDetailBook(detail, permission);
+    EXPECT_EQ(book.id, "12");
+    EXPECT_EQ(book.id_baca, "b-9");
+    EXPECT_EQ(book.page_index, 17);
+    EXPECT_EQ(book.file_anotasi, "0");
+    EXPECT_EQ(book.rate, 4);
+    EXPECT_EQ(book.kode, "K-1");
+    EXPECT_EQ(book.judul, "Judul & <b>");
+    EXPECT_EQ(book.tahun_terbit, "2020");
+    EXPECT_EQ(book.sinopsis, "S");
+    EXPECT_EQ(book.halaman_romawi, 4);
+    EXPECT_EQ(book.halaman_total, 120);
+    EXPECT_EQ(book.penulis, "A");
+    EXPECT_EQ(book.penerbit, "P");
+    EXPECT_EQ(book.isbn, "978");
+    EXPECT_EQ(book.kategori, "Sains");
+    EXPECT_EQ(book.dept, "JURNAL");
+    EXPECT_EQ(book.mla_style, "M");
+    EXPECT_EQ(book.chicago_style, "C");
+    EXPECT_EQ(book.turabian_style, "T");
+    EXPECT_EQ(book.apa_style, "N/A");
+    EXPECT_EQ(book.harvard_style, "H");
+    EXPECT_EQ(book.ieee_style, "I");
+    EXPECT_EQ(book.TabSheet, nullptr);
+}
+
+}  // namespace
+}  // namespace library::testing
