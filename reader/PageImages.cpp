@@ -1,8 +1,6 @@
 #include "reader/PageImages.h"
 
-#include <QPainter>
 #include <QPdfDocument>
-#include <QPdfPageRenderer>
 
 namespace library {
 
@@ -16,42 +14,38 @@ quint64 keyOf(int page, QSize pixels) {
            quint64(pixels.height() & 0xFFFFF);
 }
 
-// The library renders onto transparency; the page is white paper.
-QImage onWhite(const QImage& rendered, qreal ratio) {
-    QImage page(rendered.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        painter.drawImage(0, 0, rendered);
-    }
-    page.setDevicePixelRatio(ratio);
-    return page;
-}
-
 }  // namespace
 
-PageImages::PageImages(QPdfDocument& document)
-    : document_(document), renderer_(std::make_unique<QPdfPageRenderer>()) {
-    cache_.setMaxCost(kCacheKilobytes);
-    renderer_->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
-    renderer_->setDocument(&document_);
-    QObject::connect(
-        renderer_.get(), &QPdfPageRenderer::pageRendered, renderer_.get(),
-        [this](int, QSize, const QImage& image, QPdfDocumentRenderOptions, quint64 requestId) {
-            const auto request = requests_.find(requestId);
-            if (request == requests_.end()) {
-                return;
-            }
-            const Request done = *request;
-            requests_.erase(request);
-            requestedKeys_.remove(done.key);
-            if (!image.isNull() && !cache_.contains(done.key)) {
-                keep(done.key, onWhite(image, done.ratio));
-            }
-        });
+QImage onWhitePaper(QImage rendered, qreal ratio) {
+    // Premultiplied, each channel is at most alpha, and over white it becomes
+    // channel + (255 - alpha) without a carry into the next channel. Qt converts in place with
+    // SIMD; the loop below vectorises. (Painting the image over white costs as much as rendering.)
+    rendered.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rendered.height(); ++y) {
+        auto* pixel = reinterpret_cast<quint32*>(rendered.scanLine(y));
+        for (auto* const end = pixel + rendered.width(); pixel != end; ++pixel) {
+            const quint32 uncovered = 255 - (*pixel >> 24);
+            *pixel = (*pixel + (uncovered | uncovered << 8 | uncovered << 16)) | 0xFF000000u;
+        }
+    }
+    rendered.reinterpretAsFormat(QImage::Format_RGB32);
+    rendered.setDevicePixelRatio(ratio);
+    return rendered;
 }
 
-PageImages::~PageImages() = default;
+PageImages::PageImages(QPdfDocument& document)
+    : document_(document), renderContext_(std::make_unique<QObject>()) {
+    cache_.setMaxCost(kCacheKilobytes);
+    thread_.setObjectName(QStringLiteral("page renderer"));
+    renderContext_->moveToThread(&thread_);
+    thread_.start();
+}
+
+PageImages::~PageImages() {
+    // The render in progress ends first; what it would deliver is dropped with mainContext_.
+    thread_.quit();
+    thread_.wait();
+}
 
 QImage PageImages::show(int page, QSize pixels, qreal ratio) {
     const quint64 key = keyOf(page, pixels);
@@ -61,7 +55,7 @@ QImage PageImages::show(int page, QSize pixels, qreal ratio) {
     if (const QImage* cached = cache_.object(key)) {
         shown_ = *cached;
     } else {
-        shown_ = onWhite(document_.render(page, pixels), ratio);
+        shown_ = onWhitePaper(document_.render(page, pixels), ratio);
         keep(key, shown_);
     }
     shownKey_ = key;
@@ -70,14 +64,27 @@ QImage PageImages::show(int page, QSize pixels, qreal ratio) {
 
 void PageImages::renderAhead(int page, QSize pixels, qreal ratio) {
     const quint64 key = keyOf(page, pixels);
-    if (has(page, pixels) || requestedKeys_.contains(key)) {
+    if (has(page, pixels) || requested_.contains(key)) {
         return;
     }
-    const quint64 id = renderer_->requestPage(page, pixels);
-    if (id != 0) {
-        requests_.insert(id, {key, ratio});
-        requestedKeys_.insert(key);
-    }
+    requested_.insert(key);
+    QPdfDocument* const document = &document_;
+    QObject* const back = &mainContext_;
+    QMetaObject::invokeMethod(
+        renderContext_.get(),
+        [this, document, back, key, page, pixels, ratio] {
+            QImage image = onWhitePaper(document->render(page, pixels), ratio);
+            QMetaObject::invokeMethod(
+                back,
+                [this, key, image = std::move(image)] {
+                    requested_.remove(key);
+                    if (!image.isNull() && !cache_.contains(key)) {
+                        keep(key, image);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 bool PageImages::has(int page, QSize pixels) const {

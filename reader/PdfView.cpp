@@ -81,6 +81,8 @@ public:
     };
     mutable QHash<RangeKey, QVector<PageRect>> rangeRects;
 
+    bool neighboursAsked = false;
+
     // Pointer state of the left button.
     bool leftDown = false;
     bool dragged = false;
@@ -291,11 +293,25 @@ public:
             paintHook(painter);
             painter.restore();
         }
-        renderNeighbours();
+        // After the frame is on screen: asking for the neighbours reads their sizes, which waits
+        // for a render in progress.
+        if (!neighboursAsked) {
+            neighboursAsked = true;
+            QMetaObject::invokeMethod(
+                q,
+                [this] {
+                    neighboursAsked = false;
+                    renderNeighbours();
+                },
+                Qt::QueuedConnection);
+        }
     }
 
     // The pages a turn is likely to show next, rendered on the renderer's thread.
     void renderNeighbours() {
+        if (!ready()) {
+            return;
+        }
         for (const int neighbour : {page + 1, page - 1}) {
             if (neighbour >= 0 && neighbour < document->pageCount()) {
                 images->renderAhead(neighbour, pixelSize(layoutOf(neighbour)),

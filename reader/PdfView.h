@@ -43,8 +43,9 @@ public:
     explicit PdfView(QWidget* parent = nullptr);
     ~PdfView() override;
 
-    // Opens the document from the bytes (no password); page 0 is shown. False when the bytes are
-    // not a PDF the library can open (the view then shows nothing).
+    // Opens the document from the bytes (no password); page 0 is shown, from its top, without a
+    // pageChanged. False when the bytes are not a PDF the library can open (the view then shows
+    // nothing).
     bool load(QByteArray bytes);
     // Closes the document; the view then shows nothing. Named apart from QWidget::close(), which
     // hides the widget.

@@ -1,11 +1,12 @@
 // The view's pure parts: page layout per scale mode, device <-> page mapping, glyph boxes merged
-// into lines, and whole-word matching.
+// into lines, whole-word matching, and the rendered page put on white paper.
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <cmath>
 
 #include "reader/PageGeometry.h"
+#include "reader/PageImages.h"
 #include "reader/TextLines.h"
 #include "reader/WholeWords.h"
 
@@ -218,6 +219,26 @@ TEST(WholeWordsTest, LettersBeyondTheBasicPlaneAreWordCharacters) {
     const QString bold = QString::fromUcs4(U"\U0001D400");
     EXPECT_EQ(findWholeWords(bold + "buku " + "buku" + bold + " buku", u"buku"),
               (QVector<TextRange>{{14, 4}}));
+}
+
+TEST(PageImagesTest, TheRenderedPageGoesOnWhitePaper) {
+    QImage rendered(4, 1, QImage::Format_ARGB32);
+    rendered.setPixel(0, 0, qRgba(0, 0, 0, 0));      // nothing drawn
+    rendered.setPixel(1, 0, qRgba(0, 0, 0, 128));    // the edge of a glyph
+    rendered.setPixel(2, 0, qRgba(200, 0, 0, 255));  // opaque
+    rendered.setPixel(3, 0, qRgba(0, 0, 255, 51));   // faint blue
+    const QImage page = onWhitePaper(rendered, 2.0);
+    EXPECT_EQ(page.format(), QImage::Format_RGB32);
+    EXPECT_EQ(page.devicePixelRatio(), 2.0);
+    EXPECT_EQ(page.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(1, 0), qRgb(127, 127, 127));
+    EXPECT_EQ(page.pixel(2, 0), qRgb(200, 0, 0));
+    EXPECT_EQ(page.pixel(3, 0), qRgb(204, 204, 255));
+    // Premultiplied input is taken as what it is.
+    const QImage premultiplied =
+        onWhitePaper(rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied), 1.0);
+    EXPECT_EQ(premultiplied.pixel(1, 0), qRgb(127, 127, 127));
+    EXPECT_EQ(premultiplied.pixel(0, 0), qRgb(255, 255, 255));
 }
 
 }  // namespace
