@@ -103,7 +103,7 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
 // the program would refuse to close): its loan goes back at once and the tab is free again.
 void Reader::undoOpening(const std::string& id_konten, QWidget* tab) {
     for (PdfView* const view : tab->findChildren<PdfView*>(QString(), Qt::FindDirectChildrenOnly)) {
-        view->close();
+        view->closeDocument();
         delete view;
     }
     TabSettings_.erase(tab->objectName().toStdString());

@@ -142,7 +142,7 @@ void Reader::returnBook(const std::string& tabName, std::function<void()> whenSe
     PdfView* const view = tab->findChild<PdfView*>(QString(), Qt::FindDirectChildrenOnly);
     const int pageIndex = view == nullptr ? book->page_index : view->pageIndex();
     if (view != nullptr) {
-        view->close();
+        view->closeDocument();
         delete view;  // its timers go with it
     }
 

@@ -1,0 +1,250 @@
+// The PDF view on a 300-page text book written with QPdfWriter, offscreen, each figure beside its
+// bare Qt PDF baseline measured in the same iterations (counters: bare_ms and view/bare in wall
+// time, cpu_* in processor time):
+//   FirstPage   bytes in hand -> the view made in a shown window, loaded, its first page painted;
+//               baseline: the bytes into a bare QPdfDocument and page 0 rendered once
+//   NextPage    setPageIndex to a page rendered ahead -> painted on a shown view;
+//               baseline: a bare render of that page at the same size
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include "reader/PdfView.h"
+
+namespace {
+
+using library::PdfView;
+
+constexpr int kPages = 300;
+const QSize kViewSize(1000, 800);
+
+// Dense pages of words in lines, like a book's body text.
+QByteArray makeBook() {
+    static const char* const words[] = {
+        "buku", "perpustakaan", "membaca", "halaman", "pengetahuan", "sejarah", "bahasa",
+        "anak", "sekolah",      "kota",    "desa",    "penulis",     "cerita",  "waktu",
+        "dan",  "yang",         "di",      "dari",    "untuk",       "dengan",  "ini",
+        "itu",  "pada",         "adalah",  "tidak",   "akan",        "juga",    "sebagai"};
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&out);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                     QPageLayout::Point));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Noto Serif"));
+    font.setPointSizeF(10.5);
+    painter.setFont(font);
+    for (int page = 0; page < kPages; ++page) {
+        if (page > 0) {
+            writer.newPage();
+        }
+        for (int line = 0; line < 52; ++line) {
+            QString text;
+            while (text.size() < 90) {
+                text += QString::fromLatin1(words[pick(random)]) + ' ';
+            }
+            painter.drawText(QPointF(60, 70 + line * 14), text.trimmed());
+        }
+        painter.drawText(QPointF(290, 810), QString::number(page + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+const QByteArray& book() {
+    static const QByteArray bytes = makeBook();
+    return bytes;
+}
+
+double secondsOf(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The size the view renders page 0 at: the bare baselines render at the same size.
+QSize pagePixels() {
+    PdfView view;
+    view.resize(kViewSize);
+    view.load(book());
+    return view.pageRect().size() * view.devicePixelRatioF();
+}
+
+// A bare Qt PDF document over its own copy of the bytes, as the baselines use it.
+struct BareDocument {
+    QByteArray bytes = book();
+    QBuffer buffer{&bytes};
+    QPdfDocument document;
+    BareDocument() {
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+    }
+};
+
+// Wall time and the process's processor time of one side of a comparison. Processor time keeps
+// the ratio honest on a machine that other work shares; wall time is what the member waits.
+struct Side {
+    double wall = 0;
+    double processor = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() {
+        wall_.start();
+        processor_ = std::clock();
+    }
+    void addTo(Side& side) const {
+        side.wall += secondsOf(wall_);
+        side.processor += static_cast<double>(std::clock() - processor_) / CLOCKS_PER_SEC;
+    }
+    double wallSeconds() const { return secondsOf(wall_); }
+
+private:
+    QElapsedTimer wall_;
+    std::clock_t processor_;
+};
+
+void reportBeside(benchmark::State& state, const Side& view, const Side& bare) {
+    const auto perIteration = [&](double seconds) {
+        return benchmark::Counter(seconds * 1e3 / static_cast<double>(state.iterations()));
+    };
+    state.counters["bare_ms"] = perIteration(bare.wall);
+    state.counters["view/bare"] = view.wall / bare.wall;
+    state.counters["cpu_view_ms"] = perIteration(view.processor);
+    state.counters["cpu_bare_ms"] = perIteration(bare.processor);
+    state.counters["cpu view/bare"] = view.processor / bare.processor;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 30'000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Each iteration: a view made in a shown window, loaded from the bytes and its first page painted
+// into the window; then a bare document loaded and its first page rendered once at the same size.
+// Interleaved, so that both see the same load on the machine.
+void FirstPage_ViewBesideBareQtPdf(benchmark::State& state) {
+    const QSize size = pagePixels();
+    QWidget window;
+    window.resize(kViewSize);
+    window.show();
+    if (!waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); })) {
+        state.SkipWithError("the window never showed");
+        return;
+    }
+    Side viewSide;
+    Side bareSide;
+    for (auto _ : state) {
+        const Stopwatch viewWatch;
+        auto view = std::make_unique<PdfView>(&window);
+        view->setGeometry(window.rect());
+        if (!view->load(book())) {
+            state.SkipWithError("no document");
+            break;
+        }
+        view->show();
+        view->repaintNow();
+        state.SetIterationTime(viewWatch.wallSeconds());
+        viewWatch.addTo(viewSide);
+
+        state.PauseTiming();
+        view.reset();
+        {
+            const Stopwatch bareWatch;
+            BareDocument bare;
+            const QImage page = bare.document.render(0, size);
+            benchmark::DoNotOptimize(page.constBits());
+            bareWatch.addTo(bareSide);
+        }
+        state.ResumeTiming();
+    }
+    reportBeside(state, viewSide, bareSide);
+}
+
+// Each iteration: once the next page is rendered ahead, the turn to it and its paint on a shown
+// view; then a bare render of that page at the same size.
+void NextPage_ViewBesideBareQtPdf(benchmark::State& state) {
+    PdfView view;
+    view.resize(kViewSize);
+    view.load(book());
+    view.show();
+    view.repaintNow();
+    BareDocument bare;
+    const QSize size = pagePixels();
+    Side viewSide;
+    Side bareSide;
+    for (auto _ : state) {
+        const int next = (view.pageIndex() + 1) % kPages;
+        if (!waitFor([&] { return view.isPageRendered(next); })) {
+            state.SkipWithError("the next page was never rendered ahead");
+            break;
+        }
+        const Stopwatch viewWatch;
+        view.setPageIndex(next);
+        view.repaintNow();
+        state.SetIterationTime(viewWatch.wallSeconds());
+        viewWatch.addTo(viewSide);
+        if (view.pageIndex() != next) {
+            state.SkipWithError("no turn");
+            break;
+        }
+
+        state.PauseTiming();
+        const Stopwatch bareWatch;
+        const QImage image = bare.document.render(next, size);
+        bareWatch.addTo(bareSide);
+        benchmark::DoNotOptimize(image.constBits());
+        state.ResumeTiming();
+    }
+    reportBeside(state, viewSide, bareSide);
+}
+
+BENCHMARK(FirstPage_ViewBesideBareQtPdf)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK(NextPage_ViewBesideBareQtPdf)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(150);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    QElapsedTimer writing;
+    writing.start();
+    const qsizetype size = book().size();
+    std::printf("book: %d pages, %lld bytes, written in %lld ms\n", kPages,
+                static_cast<long long>(size), static_cast<long long>(writing.elapsed()));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "reader/PageImages.h"
+
+#include <QPdfDocument>
+
+namespace library {
+
+namespace {
+
+// About a dozen A4 pages at 100 % on a 2x screen; in kilobytes.
+constexpr qsizetype kCacheKilobytes = 160 * 1024;
+
+quint64 keyOf(int page, QSize pixels) {
+    return (quint64(quint32(page)) << 40) | (quint64(pixels.width() & 0xFFFFF) << 20) |
+           quint64(pixels.height() & 0xFFFFF);
+}
+
+}  // namespace
+
+QImage onWhitePaper(QImage rendered, qreal ratio) {
+    // Premultiplied, each channel is at most alpha, and over white it becomes
+    // channel + (255 - alpha) without a carry into the next channel. Qt converts in place with
+    // SIMD; the loop below vectorises. (Painting the image over white costs as much as rendering.)
+    rendered.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rendered.height(); ++y) {
+        auto* pixel = reinterpret_cast<quint32*>(rendered.scanLine(y));
+        for (auto* const end = pixel + rendered.width(); pixel != end; ++pixel) {
+            const quint32 uncovered = 255 - (*pixel >> 24);
+            *pixel = (*pixel + (uncovered | uncovered << 8 | uncovered << 16)) | 0xFF000000u;
+        }
+    }
+    rendered.reinterpretAsFormat(QImage::Format_RGB32);
+    rendered.setDevicePixelRatio(ratio);
+    return rendered;
+}
+
+PageImages::PageImages(QPdfDocument& document)
+    : document_(document), renderContext_(std::make_unique<QObject>()) {
+    cache_.setMaxCost(kCacheKilobytes);
+    thread_.setObjectName(QStringLiteral("page renderer"));
+    renderContext_->moveToThread(&thread_);
+    thread_.start();
+}
+
+PageImages::~PageImages() {
+    // The render in progress ends first; what it would deliver is dropped with mainContext_.
+    thread_.quit();
+    thread_.wait();
+}
+
+QImage PageImages::show(int page, QSize pixels, qreal ratio) {
+    const quint64 key = keyOf(page, pixels);
+    if (key == shownKey_ && !shown_.isNull()) {
+        return shown_;
+    }
+    if (const QImage* cached = cache_.object(key)) {
+        shown_ = *cached;
+    } else {
+        shown_ = onWhitePaper(document_.render(page, pixels), ratio);
+        keep(key, shown_);
+    }
+    shownKey_ = key;
+    return shown_;
+}
+
+void PageImages::renderAhead(int page, QSize pixels, qreal ratio) {
+    const quint64 key = keyOf(page, pixels);
+    if (has(page, pixels) || requested_.contains(key)) {
+        return;
+    }
+    requested_.insert(key);
+    QPdfDocument* const document = &document_;
+    QObject* const back = &mainContext_;
+    QMetaObject::invokeMethod(
+        renderContext_.get(),
+        [this, document, back, key, page, pixels, ratio] {
+            QImage image = onWhitePaper(document->render(page, pixels), ratio);
+            QMetaObject::invokeMethod(
+                back,
+                [this, key, image = std::move(image)] {
+                    requested_.remove(key);
+                    if (!image.isNull() && !cache_.contains(key)) {
+                        keep(key, image);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+bool PageImages::has(int page, QSize pixels) const {
+    const quint64 key = keyOf(page, pixels);
+    return (key == shownKey_ && !shown_.isNull()) || cache_.contains(key);
+}
+
+void PageImages::keep(quint64 key, const QImage& image) {
+    cache_.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+}
+
+}  // namespace library
