@@ -124,7 +124,6 @@ void TFormMain::buildReaderPanel() {
     toolbar_ = buildReaderToolbar(PanelReader);
     PageControl1 = new QTabWidget(PanelReader);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->tabBar()->hide();
     for (std::size_t i = 0; i < tabSheets_.size(); ++i) {
         auto* const sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));

@@ -6,8 +6,9 @@ namespace library {
 
 namespace {
 
-// About a dozen A4 pages at 100 % on a 2x screen; in kilobytes.
-constexpr qsizetype kCacheKilobytes = 160 * 1024;
+// Pages kept besides the one on show: the two beside it and the last two shown, whatever the
+// zoom. Three books are open at once, each with a cache of its own, so this stays small.
+constexpr qsizetype kCachedPages = 4;
 
 quint64 keyOf(int page, QSize pixels) {
     return (quint64(quint32(page)) << 40) | (quint64(pixels.width() & 0xFFFFF) << 20) |
@@ -35,7 +36,7 @@ QImage onWhitePaper(QImage rendered, qreal ratio) {
 
 PageImages::PageImages(QPdfDocument& document)
     : document_(document), renderContext_(std::make_unique<QObject>()) {
-    cache_.setMaxCost(kCacheKilobytes);
+    cache_.setMaxCost(kCachedPages);
     thread_.setObjectName(QStringLiteral("page renderer"));
     renderContext_->moveToThread(&thread_);
     thread_.start();
@@ -93,7 +94,7 @@ bool PageImages::has(int page, QSize pixels) const {
 }
 
 void PageImages::keep(quint64 key, const QImage& image) {
-    cache_.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    cache_.insert(key, new QImage(image), 1);
 }
 
 }  // namespace library

@@ -52,6 +52,8 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         toolbar_.cmbZoom->setCurrentIndex(2);
 
         int shownPage = 0;
+        // The book's tab behind the question, so the member sees which book it is about.
+        host_.showReaderPanel();
         if (borrowing->sentencePage != 0) {
             shownPage = borrowing->sentencePage;
         } else if (pageIndex != 0 &&

@@ -70,12 +70,14 @@ private:
 
 class ClientDriver {
 public:
-    ClientDriver(const std::string& baseUrl, const std::string& dataParent) {
+    // The boxes go to `boxes` when given, else to `dialogs`, which agrees to everything.
+    ClientDriver(const std::string& baseUrl, const std::string& dataParent,
+                 IDialogs* boxes = nullptr) {
         ServiceOptions options;
         options.baseUrl = baseUrl;
         options.dataFolderParent = dataParent;
         shell_ = std::make_unique<ClientShell>(
-            dialogs, options,
+            boxes != nullptr ? *boxes : dialogs, options,
             ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
     }
     // Start-up through the login page loaded in Chromium1.
