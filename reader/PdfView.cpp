@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCache>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfPageRenderer>
 #include <QPdfSelection>
 #include <QScrollBar>
 #include <QStyle>
@@ -51,8 +49,8 @@ public:
     QScrollBar* horizontal;  // owned by the view
 
     QByteArray bytes;
-    // Destroyed in reverse order: the renderer before the document, the document before the
-    // buffer it reads.
+    // Destroyed in reverse order: the page images (and their render thread) before the document,
+    // the document before the buffer it reads.
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QPdfDocument> document;
     std::unique_ptr<PageImages> images;
@@ -148,9 +146,7 @@ public:
     }
 
     void reset() {
-        if (images) {
-            images.reset();
-        }
+        images.reset();
         document.reset();
         buffer.reset();
         bytes.clear();
@@ -307,7 +303,7 @@ public:
         }
     }
 
-    // The pages a turn is likely to show next, rendered on the renderer's thread.
+    // The pages a turn is likely to show next, rendered on the render thread.
     void renderNeighbours() {
         if (!ready()) {
             return;
