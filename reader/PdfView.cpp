@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -270,12 +271,16 @@ public:
         const PageLayout layout = layoutOf(page);
         const QRect client(QPoint(0, 0), ready() ? layout.viewport : q->size());
         painter.setClipRect(client);
-        painter.fillRect(client, q->palette().color(QPalette::Mid));
+        const QColor around = q->palette().color(QPalette::Mid);
         if (!ready()) {
+            painter.fillRect(client, around);
             return;
         }
         const PageMapping map = mapping();
         const QRect target(map.origin, layout.content);
+        for (const QRect& uncovered : QRegion(client).subtracted(target)) {
+            painter.fillRect(uncovered, around);
+        }
         const QImage image = images->show(page, pixelSize(layout), q->devicePixelRatioF());
         painter.drawImage(target, image);
         for (const PageRect& rect : selectionRects) {
