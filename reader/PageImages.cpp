@@ -39,7 +39,6 @@ PageImages::PageImages(QPdfDocument& document)
     cache_.setMaxCost(kCachedPages);
     thread_.setObjectName(QStringLiteral("page renderer"));
     renderContext_->moveToThread(&thread_);
-    thread_.start();
 }
 
 PageImages::~PageImages() {
@@ -69,6 +68,10 @@ void PageImages::renderAhead(int page, QSize pixels, qreal ratio) {
         return;
     }
     requested_.insert(key);
+    // Started with the first request, so that showing the first page never waits for it.
+    if (!thread_.isRunning()) {
+        thread_.start();
+    }
     QPdfDocument* const document = &document_;
     QObject* const back = &mainContext_;
     QMetaObject::invokeMethod(

@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCache>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfPageRenderer>
 #include <QPdfSelection>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -51,8 +50,8 @@ public:
     QScrollBar* horizontal;  // owned by the view
 
     QByteArray bytes;
-    // Destroyed in reverse order: the renderer before the document, the document before the
-    // buffer it reads.
+    // Destroyed in reverse order: the page images (and their render thread) before the document,
+    // the document before the buffer it reads.
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QPdfDocument> document;
     std::unique_ptr<PageImages> images;
@@ -148,9 +147,7 @@ public:
     }
 
     void reset() {
-        if (images) {
-            images.reset();
-        }
+        images.reset();
         document.reset();
         buffer.reset();
         bytes.clear();
@@ -274,12 +271,16 @@ public:
         const PageLayout layout = layoutOf(page);
         const QRect client(QPoint(0, 0), ready() ? layout.viewport : q->size());
         painter.setClipRect(client);
-        painter.fillRect(client, q->palette().color(QPalette::Mid));
+        const QColor around = q->palette().color(QPalette::Mid);
         if (!ready()) {
+            painter.fillRect(client, around);
             return;
         }
         const PageMapping map = mapping();
         const QRect target(map.origin, layout.content);
+        for (const QRect& uncovered : QRegion(client).subtracted(target)) {
+            painter.fillRect(uncovered, around);
+        }
         const QImage image = images->show(page, pixelSize(layout), q->devicePixelRatioF());
         painter.drawImage(target, image);
         for (const PageRect& rect : selectionRects) {
@@ -307,7 +308,7 @@ public:
         }
     }
 
-    // The pages a turn is likely to show next, rendered on the renderer's thread.
+    // The pages a turn is likely to show next, rendered on the render thread.
     void renderNeighbours() {
         if (!ready()) {
             return;

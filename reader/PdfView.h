@@ -53,8 +53,8 @@ public:
 
     int pageCount() const;
     int pageIndex() const;
-    // Clamped to 0..count-1; shows the page from its top; clears the selection and the marks;
-    // emits pageChanged when the page changed.
+    // Clamped to 0..count-1; clears the selection. When the page changed: shows it from its top,
+    // clears the marks and emits pageChanged.
     void setPageIndex(int index);
 
     void setScaleMode(ScaleMode mode, int zoomPercent = 100);
@@ -131,7 +131,8 @@ signals:
     void clicked();
     // Raised on the second press of a left double click, before its mouseDown.
     void doubleClicked();
-    // Every key released (auto-repeat left out), whatever the view did with the key.
+    // Every key released (auto-repeat left out), whatever the view did with the key. Qt key codes:
+    // a letter's is its capital's character code (Ctrl+C releases Qt::Key_C, 67).
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
 
 protected:

@@ -1,6 +1,7 @@
 // The PDF view on a 300-page text book written with QPdfWriter, offscreen, each figure beside its
-// bare Qt PDF baseline measured in the same iterations (counters: bare_ms and view/bare in wall
-// time, cpu_* in processor time):
+// bare Qt PDF baseline measured in the same iterations (counters: the baseline's mean wall time
+// and the ratio of the means, the best iteration of each side and their ratio, and the ratio of
+// processor times):
 //   FirstPage   bytes in hand -> the view made in a shown window, loaded, its first page painted;
 //               baseline: the bytes into a bare QPdfDocument and page 0 rendered once
 //   NextPage    setPageIndex to a page rendered ahead -> painted on a shown view;
@@ -16,6 +17,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -59,7 +61,7 @@ QByteArray makeBook() {
         }
         for (int line = 0; line < 52; ++line) {
             QString text;
-            while (text.size() < 90) {
+            while (text.size() < 78) {
                 text += QString::fromLatin1(words[pick(random)]) + ' ';
             }
             painter.drawText(QPointF(60, 70 + line * 14), text.trimmed());
@@ -98,10 +100,12 @@ struct BareDocument {
     }
 };
 
-// Wall time and the process's processor time of one side of a comparison. Processor time keeps
-// the ratio honest on a machine that other work shares; wall time is what the member waits.
+// One side of a comparison: wall time, its best iteration and the process's processor time. On
+// a machine that other work shares, the best iterations and the processor time keep the ratio
+// honest; the mean wall time is what the member waits.
 struct Side {
     double wall = 0;
+    double best = 1e9;
     double processor = 0;
 };
 
@@ -112,7 +116,9 @@ public:
         processor_ = std::clock();
     }
     void addTo(Side& side) const {
-        side.wall += secondsOf(wall_);
+        const double seconds = wallSeconds();
+        side.wall += seconds;
+        side.best = std::min(side.best, seconds);
         side.processor += static_cast<double>(std::clock() - processor_) / CLOCKS_PER_SEC;
     }
     double wallSeconds() const { return secondsOf(wall_); }
@@ -123,13 +129,14 @@ private:
 };
 
 void reportBeside(benchmark::State& state, const Side& view, const Side& bare) {
-    const auto perIteration = [&](double seconds) {
-        return benchmark::Counter(seconds * 1e3 / static_cast<double>(state.iterations()));
+    const auto mean = [&](double seconds) {
+        return seconds * 1e3 / static_cast<double>(state.iterations());
     };
-    state.counters["bare_ms"] = perIteration(bare.wall);
+    state.counters["bare_ms"] = mean(bare.wall);
     state.counters["view/bare"] = view.wall / bare.wall;
-    state.counters["cpu_view_ms"] = perIteration(view.processor);
-    state.counters["cpu_bare_ms"] = perIteration(bare.processor);
+    state.counters["best_view_ms"] = view.best * 1e3;
+    state.counters["best_bare_ms"] = bare.best * 1e3;
+    state.counters["best view/bare"] = view.best / bare.best;
     state.counters["cpu view/bare"] = view.processor / bare.processor;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -504,18 +506,101 @@ QRgb blended(QRgb below, const QColor& over) {
     return pixel.pixel(0, 0);
 }
 
+// The grabbed view in device pixels, with the way from widget coordinates there.
+struct Grabbed {
+    QImage image;
+    qreal ratio = 1;
+    QPoint at(QPoint logical) const { return (QPointF(logical) * ratio).toPoint(); }
+    QRect at(const QRect& logical) const {
+        return {at(logical.topLeft()), (QSizeF(logical.size()) * ratio).toSize()};
+    }
+};
+
+TEST_F(PdfViewTest, ClosingOrDestroyingWhilePagesAreRenderedAheadIsSafe) {
+    for (int round = 0; round < 20; ++round) {
+        view->repaintNow();
+        // The queued request for the neighbours goes out; their renders are under way.
+        QCoreApplication::processEvents();
+        if (round % 2 == 0) {
+            view->closeDocument();
+            EXPECT_EQ(view->pageCount(), 0);
+            ASSERT_TRUE(view->load(bookFixture().bytes()));
+        } else {
+            view = std::make_unique<PdfView>();
+            view->resize(640, 480);
+            ASSERT_TRUE(view->load(bookFixture().bytes()));
+            view->show();
+        }
+    }
+    // The view works on after all that.
+    view->repaintNow();
+    EXPECT_TRUE(waitUntil([&] { return view->isPageRendered(1); }));
+    EXPECT_EQ(view->pageText(1, 8, 5), QStringLiteral("lebar"));
+}
+
+// Blending rounds differently from one way to another: a channel may be off by one or two.
+int largestChannelDifference(const QImage& one, const QImage& other) {
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
+                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
+Grabbed grab(PdfView& view) {
+    const QPixmap pixmap = view.grab();
+    return {pixmap.toImage().convertToFormat(QImage::Format_RGB32), pixmap.devicePixelRatio()};
+}
+
+TEST_F(PdfViewTest, PaintsTheLibrarysRenderAtTheDevicePixelRatioOnWhite) {
+    for (const int page : {0, 1}) {
+        view->setPageIndex(page);
+        const Grabbed shown = grab(*view);
+        EXPECT_EQ(shown.ratio, view->devicePixelRatioF());
+        // Where the page shows: the client area, less the scroll bars.
+        const QRect client(
+            0, 0, view->width() - (bar(Qt::Vertical)->isVisible() ? bar(Qt::Vertical)->width() : 0),
+            view->height() -
+                (bar(Qt::Horizontal)->isVisible() ? bar(Qt::Horizontal)->height() : 0));
+        const QRect pixels = shown.at(view->pageRect().intersected(client));
+        // The same page from a document of our own, at the device pixel size.
+        QByteArray bytes = bookFixture().bytes();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        const QImage rendered = document.render(page, shown.at(view->pageRect()).size());
+        QImage paper(rendered.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, rendered);
+        const QImage expected = paper.copy(
+            QRect(pixels.topLeft() - shown.at(view->pageRect()).topLeft(), pixels.size()));
+        const QImage actual = shown.image.copy(pixels);
+        ASSERT_EQ(actual.size(), expected.size());
+        EXPECT_LE(largestChannelDifference(actual, expected), 2) << "page " << page;
+    }
+}
+
 TEST_F(PdfViewTest, PaintsThePageOnWhiteThenTheSelectionThenTheMarksThenTheHook) {
     const QRect word = deviceRectOf("pertama");
-    const QImage plain = view->grab().toImage();
+    const Grabbed plain = grab(*view);
     // The page is white paper with dark text; around it, the view's background.
-    EXPECT_EQ(plain.pixel(view->pageRect().topLeft() + QPoint(3, 3)), qRgb(255, 255, 255));
-    EXPECT_NE(plain.pixel(view->pageRect().topLeft() - QPoint(3, 0)), qRgb(255, 255, 255));
+    EXPECT_EQ(plain.image.pixel(plain.at(view->pageRect().topLeft() + QPoint(3, 3))),
+              qRgb(255, 255, 255));
+    EXPECT_NE(plain.image.pixel(plain.at(view->pageRect().topLeft() - QPoint(3, 0))),
+              qRgb(255, 255, 255));
+    const QRect pixels = plain.at(word);
     QVector<QPoint> paper;
     int darkest = 255;
-    for (int y = word.top(); y < word.top() + word.height(); ++y) {
-        for (int x = word.left(); x < word.left() + word.width(); ++x) {
-            darkest = std::min(darkest, qGray(plain.pixel(x, y)));
-            if (plain.pixel(x, y) == qRgb(255, 255, 255)) {
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            darkest = std::min(darkest, qGray(plain.image.pixel(x, y)));
+            if (plain.image.pixel(x, y) == qRgb(255, 255, 255)) {
                 paper.append({x, y});
             }
         }
@@ -523,20 +608,20 @@ TEST_F(PdfViewTest, PaintsThePageOnWhiteThenTheSelectionThenTheMarksThenTheHook)
     EXPECT_LT(darkest, 80);
     ASSERT_GE(paper.size(), 2);
 
-    // Selection and mark over the same word, and the hook over one point of it.
+    // Selection and mark over the same word, and the hook over one device pixel of it.
     const QPoint hooked = paper.front();
-    view->setPaintHook(
-        [&](QPainter& painter) { painter.fillRect(QRect(hooked, QSize(1, 1)), Qt::green); });
+    const QRectF hookedLogical(QPointF(hooked) / plain.ratio, QSizeF(1, 1) / plain.ratio);
+    view->setPaintHook([&](QPainter& painter) { painter.fillRect(hookedLogical, Qt::green); });
     view->selectText(rangeOf("pertama").start, 7);
     view->highlightText(QStringLiteral("pertama"));
-    const QImage marked = view->grab().toImage();
+    const Grabbed marked = grab(*view);
     const QRgb selectionThenMark =
         blended(blended(qRgb(255, 255, 255), PdfView::selectionColour()), PdfView::markColour());
     const QRgb markThenSelection =
         blended(blended(qRgb(255, 255, 255), PdfView::markColour()), PdfView::selectionColour());
     ASSERT_NE(selectionThenMark, markThenSelection);
-    EXPECT_EQ(marked.pixel(paper.back()), selectionThenMark);
-    EXPECT_EQ(marked.pixel(hooked), QColor(Qt::green).rgb());
+    EXPECT_EQ(marked.image.pixel(paper.back()), selectionThenMark);
+    EXPECT_EQ(marked.image.pixel(hooked), QColor(Qt::green).rgb());
 }
 
 }  // namespace
