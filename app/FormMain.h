@@ -11,7 +11,6 @@
 #include "app/BrowserViewId.h"
 #include "app/HeaderBar.h"
 #include "app/MessageDispatcher.h"
-#include "reader/ReaderToolbar.h"
 #include "app/ShellHooks.h"
 #include "flows/BackgroundTask.h"
 #include "flows/CatalogueWindow.h"
@@ -19,6 +18,7 @@
 #include "flows/HomeFlows.h"
 #include "flows/SearchFlows.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderToolbar.h"
 
 class QStackedWidget;
 class QTabWidget;

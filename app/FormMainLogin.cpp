@@ -3,8 +3,8 @@
 #include <QFrame>
 
 #include "app/FormMain.h"
-#include "reader/Reader.h"
 #include "flows/CatalogueRequest.h"
+#include "reader/Reader.h"
 #include "service/BrowserView.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"

@@ -120,7 +120,8 @@ ReturnOutcome sendReturn(const TFoliraLib& service, const ReturnJob& job, const 
         }
     }
     Retrier copyRetrier(policy, hurry);
-    const ServiceReply copied = copyRetrier.run([&] { return service.SaveCopyTextReply(job.textCopy); });
+    const ServiceReply copied =
+        copyRetrier.run([&] { return service.SaveCopyTextReply(job.textCopy); });
     if (!accepted(copied)) {
         failures.push_back(failureOf(copied));
     }

@@ -96,14 +96,12 @@ void Reader::bacaKalimat(const std::string& id_konten, const std::string& pageIn
     }
     host_.ShowBrowserView(BrowserViewId::Chromium3);
     host_.browser(BrowserViewId::Chromium3).load(host_.loadingPageUrl());
-    startPageRequest(
-        host_, detailContentRequest(id_konten, "home"), page_answer_rows::kBookDetail,
-        // ReadSentenceDetailTerminated
-        [this, borrowing](const BackgroundTask&) { ReadDetailTerminated(borrowing); });
+    startPageRequest(host_, detailContentRequest(id_konten, "home"), page_answer_rows::kBookDetail,
+                     // ReadSentenceDetailTerminated
+                     [this, borrowing](const BackgroundTask&) { ReadDetailTerminated(borrowing); });
 }
 
-bool Reader::bringOpenBookForward(const std::string& id_konten,
-                                  const BorrowingPointer& borrowing) {
+bool Reader::bringOpenBookForward(const std::string& id_konten, const BorrowingPointer& borrowing) {
     const auto found = OpenBooks_.find(id_konten);
     if (found == OpenBooks_.end() || found->second.TabSheet == nullptr) {
         return false;

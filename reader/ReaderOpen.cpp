@@ -39,8 +39,7 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         QTabWidget* const pages = host_.pageControl();
         const int tabIndex = pages->indexOf(tab);
         pages->setTabVisible(tabIndex, true);
-        pages->setTabText(tabIndex,
-                          QString::fromStdString(answerText(borrowing->detail, "judul")));
+        pages->setTabText(tabIndex, QString::fromStdString(answerText(borrowing->detail, "judul")));
         pages->setCurrentWidget(tab);
 
         const std::string& bytes = borrowing->download.bytes;

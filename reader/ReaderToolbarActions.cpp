@@ -99,7 +99,8 @@ void Reader::PDFViewPageChange(PdfView* view, int index) {
 void Reader::btnNextClick() {
     try {
         PdfView* const view = activeView();
-        if (view == nullptr || !host_.pageControl()->isTabVisible(host_.pageControl()->currentIndex())) {
+        if (view == nullptr ||
+            !host_.pageControl()->isTabVisible(host_.pageControl()->currentIndex())) {
             return;
         }
         if (view->pageIndex() + 1 < view->pageCount()) {
@@ -113,7 +114,8 @@ void Reader::btnNextClick() {
 void Reader::btnPreviousClick() {
     try {
         PdfView* const view = activeView();
-        if (view == nullptr || !host_.pageControl()->isTabVisible(host_.pageControl()->currentIndex())) {
+        if (view == nullptr ||
+            !host_.pageControl()->isTabVisible(host_.pageControl()->currentIndex())) {
             return;
         }
         if (view->pageIndex() > 0) {
@@ -168,9 +170,12 @@ void Reader::CheckAutoPageToggled(bool checked) {
 
 void Reader::paintToolCaptions(const ToolStates& states) {
     const std::pair<QToolButton*, bool> captions[] = {
-        {toolbar_.btnAnnotText, states.note},       {toolbar_.btnAnnotRect, states.rectangle},
-        {toolbar_.btnAnnotHighlight, states.highlight}, {toolbar_.btnAnnotPen, states.pen},
-        {toolbar_.btnTextSelect, states.textSelect},    {toolbar_.btnAnnotDelete, states.annotDelete}};
+        {toolbar_.btnAnnotText, states.note},
+        {toolbar_.btnAnnotRect, states.rectangle},
+        {toolbar_.btnAnnotHighlight, states.highlight},
+        {toolbar_.btnAnnotPen, states.pen},
+        {toolbar_.btnTextSelect, states.textSelect},
+        {toolbar_.btnAnnotDelete, states.annotDelete}};
     for (const auto& [button, on] : captions) {
         button->setStyleSheet(captionStyle(on));
     }

@@ -65,8 +65,8 @@ ToolClickEffect clickToolButton(ToolStates& states, ToolButton button) {
         case ToolButton::Delete:
             states.annotDelete = turningOn;
             if (turningOn) {
-                states.pen = states.highlight = states.rectangle = states.textSelect =
-                    states.note = false;
+                states.pen = states.highlight = states.rectangle = states.textSelect = states.note =
+                    false;
                 effect.textSelection = false;
                 effect.showAnnotations = true;
             }

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     }
     const Json& sections = window.service().HomeContentJson->at("data");
     const bool pages =
-        openPage(client, "homeDetail", {answerText(sections.at(0), "id"),
-                                        answerText(sections.at(0), "judul_section")},
+        openPage(client, "homeDetail",
+                 {answerText(sections.at(0), "id"), answerText(sections.at(0), "judul_section")},
                  BrowserViewId::Chromium2, "index_detail.html") &&
         openPage(client, "loadKategori", {}, BrowserViewId::Chromium4, "category.html") &&
         openPage(client, "topChart", {}, BrowserViewId::Chromium6, "topChart.html") &&
@@ -119,11 +119,11 @@ int main(int argc, char** argv) {
                  BrowserViewId::Chromium7, "search_result.html");
     const Json& menu = window.service().CategoryJson->at("data_departemen").at(0);
     const Json& category = menu.at("data_kategori").at(0);
-    const bool content = openPage(
-        client, "kategoriKonten",
-        {answerText(menu, "id_departemen"), answerText(category, "id_kategori"), std::string("1"),
-         answerText(category, "nama_kategori")},
-        BrowserViewId::Chromium5, "category_detail.html");
+    const bool content =
+        openPage(client, "kategoriKonten",
+                 {answerText(menu, "id_departemen"), answerText(category, "id_kategori"),
+                  std::string("1"), answerText(category, "nama_kategori")},
+                 BrowserViewId::Chromium5, "category_detail.html");
     long viewsOwn = 0;
     const long viewsUsed = totalPssMegabytes(&viewsOwn);
     int opened = 0;
@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     long everythingOwn = 0;
     const long everything = totalPssMegabytes(&everythingOwn);
     std::printf("views used: %s; books open: %d (%d, %d, %d pages)\n",
-                pages && content ? "all seven" : "not all", opened, books[0].first,
-                books[1].first, books[2].first);
+                pages && content ? "all seven" : "not all", opened, books[0].first, books[1].first,
+                books[2].first);
     std::printf("%-52s %6ld MB\n", "logged in, home page only (baseline)", loggedIn);
     std::printf("%-52s %6ld MB (client process %ld MB)\n", "seven views used, no book", viewsUsed,
                 viewsOwn);

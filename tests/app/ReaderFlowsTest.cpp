@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QWheelEvent>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -25,6 +25,8 @@
 #include "tests/app/ClientRun.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/RecordingDialogs.h"
 
 namespace library {
 namespace {
@@ -127,8 +129,7 @@ public:
     }
     void returnEverything() {
         while (reader().OpenBookCount() > 0) {
-            main().pageControl()->setCurrentWidget(
-                reader().OpenBooks().begin()->second.TabSheet);
+            main().pageControl()->setCurrentWidget(reader().OpenBooks().begin()->second.TabSheet);
             returnActive();
         }
     }
@@ -141,8 +142,8 @@ protected:
         client_ = std::make_unique<ReaderClient>(service_->baseUrl());
         ASSERT_TRUE(client_->startAndShowLogin());
         ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
-        for (const auto& row : query(service_->databaseFile(),
-                                     "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
+        for (const auto& row :
+             query(service_->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
             books_.push_back(row.at(0));
         }
         ASSERT_GE(books_.size(), 10u);
@@ -208,8 +209,8 @@ TEST_F(ReaderFlowTest, ABookBorrowedFromItsDetailPageOpensInTheFirstTab) {
     EXPECT_EQ(settings.TimerIdle->objectName(), "TabSheet1_TimerIdle");
     EXPECT_TRUE(settings.TimerChecking->isActive());
     // The detail page comes back behind the reader.
-    EXPECT_TRUE(waitUntil(
-        [] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+    EXPECT_TRUE(
+        waitUntil([] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
     EXPECT_TRUE(client().dialogs.texts().empty());
 }
 
@@ -222,7 +223,9 @@ TEST_F(ReaderFlowTest, AManualReturnSendsThePageAndBothDocumentsAndTheNextLoanOf
     EXPECT_EQ(client().pageBox().substr(0, 2), "5/");
     TReaderSettings& settings = client().reader().TabSettings().at("TabSheet1");
     settings.AnnotationObject["data"].push_back(
-        {{"page", 4}, {"type", "RECTANGLE"}, {"color", 255},
+        {{"page", 4},
+         {"type", "RECTANGLE"},
+         {"color", 255},
          {"point", {{"left", 10.5}, {"top", 300.0}, {"right", 80.0}, {"bottom", 250.25}}}});
     settings.TextCopyObject["data"].push_back({{"page", "5"}, {"text", "membaca buku"}});
     const Json annotations = settings.AnnotationObject;
@@ -269,8 +272,8 @@ TEST_F(ReaderFlowTest, ChartAndSentenceHitsOpenBooksAndPutTheirListBack) {
     EXPECT_FALSE(client().main().isBrowserPanelInFront());
 
     // A word of page 3 of another book, searched as a sentence.
-    const auto page = db("SELECT text FROM book_pages WHERE book_id = '" + book(9) +
-                         "' AND page_index = 3");
+    const auto page =
+        db("SELECT text FROM book_pages WHERE book_id = '" + book(9) + "' AND page_index = 3");
     ASSERT_EQ(page.size(), 1u);
     const std::string text = page[0][0];
     std::string keyword;
@@ -304,8 +307,7 @@ TEST_F(ReaderFlowTest, AFourthBookIsRefusedAndAFreedTabIsTakenFirst) {
     client().send("baca", {book(3)}, BrowserViewId::Chromium3);
     client().send("bacaSection", {book(3)}, BrowserViewId::Chromium6);
     client().send("bacaKalimat", {book(3), "2"}, BrowserViewId::Chromium7);
-    EXPECT_EQ(client().dialogs.texts(),
-              std::vector<std::string>(3, Reader::kLimitText));
+    EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>(3, Reader::kLimitText));
     EXPECT_EQ(client().reader().OpenBookCount(), 3);
 
     // Tabs 1 and 3 taken: the next book goes to tab 2.
@@ -356,8 +358,8 @@ TEST_F(ReaderFlowTest, ABookOutOfStockIsRefusedWithTheServicesMessage) {
     ASSERT_TRUE(waitUntil([] { return !client().dialogs.texts().empty(); }, kPatience));
     EXPECT_EQ(client().dialogs.shown().at(0).kind, DialogKind::Warning);
     EXPECT_EQ(client().reader().OpenBookCount(), 0);
-    EXPECT_TRUE(waitUntil(
-        [] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+    EXPECT_TRUE(
+        waitUntil([] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
 }
 
 TEST_F(ReaderFlowTest, AnIdleBookIsReturnedWithEverythingTheMemberMade) {
@@ -457,6 +459,8 @@ TEST_F(FaultyServiceTest, AFailedDownloadSaysWhyAndShowsTheDetailPageAgain) {
     const std::vector<Case> cases = {
         {"/pc/flr/*:status:404", "Jaringan Error dengan Status : 404"},
         {"/pc/flr/*:drop", "Request Error #671: "},
+        // Bytes that are no PDF: the loan granted for them goes straight back.
+        {"/pc/flr/*:not-json", "Error Exception #1287 : "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -467,10 +471,38 @@ TEST_F(FaultyServiceTest, AFailedDownloadSaysWhyAndShowsTheDetailPageAgain) {
         EXPECT_EQ(client->dialogs.texts().at(0).rfind(c.expected, 0), 0u)
             << client->dialogs.texts().at(0);
         EXPECT_EQ(client->reader().OpenBookCount(), 0);
+        EXPECT_FALSE(client->tabs()->isTabVisible(0));
         EXPECT_TRUE(waitUntil(
             [&] { return client->url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return query(service->databaseFile(),
+                             "SELECT id FROM loans WHERE returned_at IS NULL")
+                    .empty();
+            },
+            kPatience));
         TearDown();
     }
+}
+
+TEST_F(FaultyServiceTest, ALoanAfterALoginElsewhereShowsTheAuthenticationBoxAndTheLoginPage) {
+    start({});
+    ASSERT_TRUE(client->showDetail(id));
+    testing::RecordingDialogs otherDialogs;
+    ServiceOptions options;
+    options.baseUrl = service->baseUrl();
+    options.dataFolderParent =
+        (testing::IsolatedEnvironment::current().root() / "elsewhere").string();
+    TFoliraLib elsewhere(otherDialogs, options);
+    ASSERT_EQ(answerText(elsewhere.LoginRequest(DemoEmail, DemoPassword), "code"), "200");
+
+    client->send("baca", {id}, BrowserViewId::Chromium3);
+    ASSERT_TRUE(client->showedBox(Reader::kAuthText));
+    EXPECT_TRUE(waitUntil([&] {
+        return client->main().frontView() == BrowserViewId::Chromium1 &&
+               client->url().ends_with("/login.html");
+    }));
+    EXPECT_EQ(client->reader().OpenBookCount(), 0);
 }
 
 TEST_F(FaultyServiceTest, ADroppedReturnAnswerStillDeliversTheDocuments) {
@@ -483,7 +515,8 @@ TEST_F(FaultyServiceTest, ADroppedReturnAnswerStillDeliversTheDocuments) {
         [&] {
             return !query(service->databaseFile(),
                           "SELECT id FROM member_documents WHERE kind = 'copied_texts' AND "
-                          "loan_id = " + loan)
+                          "loan_id = " +
+                              loan)
                         .empty();
         },
         kPatience));
@@ -500,8 +533,11 @@ TEST_F(FaultyServiceTest, SavedAnnotationsThatCannotBeFetchedWarnAndAreNeverWipe
     // A first loan leaves a saved document behind.
     ASSERT_TRUE(client->borrow(id));
     const std::string first = client->loanOf(id);
-    client->reader().TabSettings().at("TabSheet1").AnnotationObject["data"].push_back(
-        {{"page", 0}, {"type", "RECTANGLE"}, {"color", 255}});
+    client->reader()
+        .TabSettings()
+        .at("TabSheet1")
+        .AnnotationObject["data"]
+        .push_back({{"page", 0}, {"type", "RECTANGLE"}, {"color", 255}});
     client->returnActive();
     const auto savedDocuments = [&] {
         return query(service->databaseFile(),
@@ -515,8 +551,11 @@ TEST_F(FaultyServiceTest, SavedAnnotationsThatCannotBeFetchedWarnAndAreNeverWipe
     const auto texts = client->dialogs.texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind(Reader::kSavedAnnotationsText, 0), 0u) << texts[0];
-    client->reader().TabSettings().at("TabSheet1").AnnotationObject["data"].push_back(
-        {{"page", 1}, {"type", "INK"}, {"color", 1}});
+    client->reader()
+        .TabSettings()
+        .at("TabSheet1")
+        .AnnotationObject["data"]
+        .push_back({{"page", 1}, {"type", "INK"}, {"color", 1}});
     client->dialogs.clear();
     client->returnActive();
     // Still unreachable at the return: no empty document goes over the saved one, and the
@@ -542,10 +581,10 @@ TEST(ReaderShutdown, ClosingRightAfterAReturnWaitsForItsRequests) {
     client->returnActive();
     ASSERT_TRUE(client->main().close());
     client.reset();
-    EXPECT_FALSE(query(service.databaseFile(),
-                       "SELECT id FROM member_documents WHERE kind = 'copied_texts' AND loan_id = " +
-                           loan)
-                     .empty());
+    EXPECT_FALSE(
+        query(service.databaseFile(),
+              "SELECT id FROM member_documents WHERE kind = 'copied_texts' AND loan_id = " + loan)
+            .empty());
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ TEST_F(BookReturnTest, SendsTheReturnThenBothDocuments) {
     const ReturnOutcome outcome = sendReturn(*service, job(), quickRetries(), hurry);
     EXPECT_TRUE(outcome.failure.empty()) << outcome.failure;
     const auto requests = server.requests();
-    ASSERT_EQ(targets(server), (std::vector<std::string>{"/api/wl/bookReturn", "/api/wl/saveAnotasi",
-                                                         "/api/wl/copyText"}));
+    ASSERT_EQ(targets(server),
+              (std::vector<std::string>{"/api/wl/bookReturn", "/api/wl/saveAnotasi",
+                                        "/api/wl/copyText"}));
     EXPECT_EQ(requests[0].body, "id_konten=7&id_baca=b-1&page_index=12");
     EXPECT_EQ(requests[1].body, job().anotasi);
     EXPECT_EQ(requests[2].body, job().textCopy);

@@ -39,12 +39,24 @@ TEST(ToolButtons, EachButtonTurnsItsToolOnAndTheOthersOffAsTheTableSays) {
         // The button's own tool starts off so the click turns it on.
         ToolStates start = allOn();
         switch (c.button) {
-            case ToolButton::TextSelect: start.textSelect = false; break;
-            case ToolButton::Highlight: start.highlight = false; break;
-            case ToolButton::Rectangle: start.rectangle = false; break;
-            case ToolButton::Pen: start.pen = false; break;
-            case ToolButton::Note: start.note = false; break;
-            case ToolButton::Delete: start.annotDelete = false; break;
+            case ToolButton::TextSelect:
+                start.textSelect = false;
+                break;
+            case ToolButton::Highlight:
+                start.highlight = false;
+                break;
+            case ToolButton::Rectangle:
+                start.rectangle = false;
+                break;
+            case ToolButton::Pen:
+                start.pen = false;
+                break;
+            case ToolButton::Note:
+                start.note = false;
+                break;
+            case ToolButton::Delete:
+                start.annotDelete = false;
+                break;
         }
         ToolStates states = start;
         const ToolClickEffect effect = clickToolButton(states, c.button);
@@ -60,8 +72,8 @@ TEST(ToolButtons, TurningOffChangesOnlyTheToolAndTheSelectionWhereTheTableSaysSo
         std::optional<bool> textSelection;
     };
     const std::vector<Case> cases = {
-        {ToolButton::TextSelect, false}, {ToolButton::Highlight, false},
-        {ToolButton::Rectangle, false},  {ToolButton::Pen, std::nullopt},
+        {ToolButton::TextSelect, false},  {ToolButton::Highlight, false},
+        {ToolButton::Rectangle, false},   {ToolButton::Pen, std::nullopt},
         {ToolButton::Note, std::nullopt}, {ToolButton::Delete, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -70,8 +82,8 @@ TEST(ToolButtons, TurningOffChangesOnlyTheToolAndTheSelectionWhereTheTableSaysSo
         const ToolClickEffect effect = clickToolButton(states, c.button);
         EXPECT_FALSE(states.isOn(c.button));
         for (const ToolButton other :
-             {ToolButton::TextSelect, ToolButton::Highlight, ToolButton::Rectangle,
-              ToolButton::Pen, ToolButton::Note, ToolButton::Delete}) {
+             {ToolButton::TextSelect, ToolButton::Highlight, ToolButton::Rectangle, ToolButton::Pen,
+              ToolButton::Note, ToolButton::Delete}) {
             if (other != c.button) {
                 EXPECT_TRUE(states.isOn(other));
             }
@@ -105,8 +117,8 @@ TEST(ReadingTimers, ReportDueAfterTheLimitThenCountingStartsAgain) {
     using enum TickOutcome;
     // Ticks 1..3 count, the fourth reports (the first report about limit + 1 ticks after
     // opening), then the count starts again from 0.
-    EXPECT_EQ(checking, (std::vector<TickOutcome>{None, None, None, ReportDue, None, None, None,
-                                                  ReportDue}));
+    EXPECT_EQ(checking,
+              (std::vector<TickOutcome>{None, None, None, ReportDue, None, None, None, ReportDue}));
 }
 
 TEST(ReadingTimers, IdleAfterTheLimitUnlessThePointerMoves) {
