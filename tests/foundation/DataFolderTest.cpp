@@ -166,7 +166,7 @@ TEST_F(DataFolder, ALockHeldByAnotherProcessRefusesTheStartAndKeepsItsFolder) {
     writeFile(folder / "index.html", "the other instance's page");
     testing::LockHolderProcess other(u8path(parent) /
                                      (std::string(build_settings::AppCode) + ".lock"));
-    ASSERT_TRUE(other.holdsTheLock());
+    ASSERT_TRUE(other.holdsTheLock()) << other.answer();
 
     {
         const TFoliraLib second(dialogs, options());

@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const library::InstanceLock lock(argv[1]);
-    std::cout << (lock.isHeld() ? "held" : "not held") << std::endl;
+    std::cout << (lock.isHeld() ? std::string("held") : "not held: " + lock.failure()) << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
     }
     return lock.isHeld() ? 0 : 1;

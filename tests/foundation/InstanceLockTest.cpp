@@ -37,7 +37,7 @@ TEST(InstanceLock, IsTakenAndFreedAgainOnRelease) {
 TEST(InstanceLock, HeldByAnotherRunningProcessMeansAnotherInstance) {
     const fs::path lockFile = scratch() / "app.lock";
     testing::LockHolderProcess holder(lockFile);
-    ASSERT_TRUE(holder.holdsTheLock());
+    ASSERT_TRUE(holder.holdsTheLock()) << holder.answer();
     {
         const InstanceLock lock(lockFile.string());
         EXPECT_EQ(lock.state(), State::HeldByAnotherInstance);

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <filesystem>
+#include <string>
 
 namespace library::testing {
 
@@ -22,6 +23,8 @@ public:
     LockHolderProcess& operator=(const LockHolderProcess&) = delete;
 
     bool holdsTheLock() const { return answer_ == "held"; }
+    // What the holder said: "held", or why it could not take the lock.
+    std::string answer() const { return answer_.toStdString(); }
 
     // The holder lets go and ends.
     void release() {
