@@ -1,19 +1,15 @@
 #include "account/RegionLists.h"
 
+#include <QCollator>
+#include <QString>
 #include <algorithm>
-#include <cctype>
+#include <utility>
 
 namespace library {
 
 namespace {
 
 constexpr const char* kNoRegionList = "Jawaban layanan tidak valid: tanpa daftar \"data\"";
-
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 }  // namespace
 
@@ -33,19 +29,30 @@ RegionList readRegionList(const Json& answer) {
     return {std::move(ids), {}};
 }
 
-std::vector<std::string> sortedRegionNames(const RegionIds& ids) {
-    std::vector<std::string> names;
+std::vector<std::string> sortedRegionNames(const RegionIds& ids, const QLocale& locale) {
+    // The C locale only knows code point order, which puts every accented name after "Z": the
+    // client's own language stands in for it.
+    const QLocale collation =
+        locale.language() == QLocale::C ? QLocale(QLocale::Indonesian, QLocale::Indonesia) : locale;
+    QCollator collator(collation);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+    std::vector<std::pair<QString, std::string>> names;
     names.reserve(ids.size());
     for (const auto& [name, id] : ids) {
-        names.push_back(name);
+        names.emplace_back(QString::fromStdString(name), name);
     }
-    // Names equal but for letter case keep a fixed order.
-    std::ranges::sort(names, [](const std::string& left, const std::string& right) {
-        const std::string a = lowered(left);
-        const std::string b = lowered(right);
-        return a != b ? a < b : left < right;
+    // Names the collation takes as equal keep a fixed order.
+    std::ranges::sort(names, [&collator](const auto& left, const auto& right) {
+        const int order = collator.compare(left.first, right.first);
+        return order != 0 ? order < 0 : left.second < right.second;
     });
-    return names;
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (auto& [text, name] : names) {
+        sorted.push_back(std::move(name));
+    }
+    return sorted;
 }
 
 }  // namespace library

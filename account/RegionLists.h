@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ struct RegionList {
 // Entries without a name are left out; a name given twice keeps its first id.
 RegionList readRegionList(const Json& answer);
 
-// The names in the order the lists show them: alphabetical, ignoring letter case.
-std::vector<std::string> sortedRegionNames(const RegionIds& ids);
+// The names in the order the lists show them: alphabetical by the locale's collation, ignoring
+// letter case; the C locale sorts as Indonesian does.
+std::vector<std::string> sortedRegionNames(const RegionIds& ids, const QLocale& locale = QLocale());
 
 }  // namespace library

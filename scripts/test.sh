@@ -17,4 +17,7 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 jobs="$(nproc)"
 cmake --preset default
 cmake --build --preset default -j "$jobs"
+# The two programs also build in Release (-O3), where the compiler warns differently.
+cmake --preset release
+cmake --build --preset release -j "$jobs" --target library-client reference-service
 ctest --preset default -j "$jobs"

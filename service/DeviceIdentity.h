@@ -14,6 +14,11 @@ inline constexpr const char* kFallbackDeviceIdentity = "00000000";
 // Implemented once per operating system.
 std::optional<std::uint32_t> systemVolumeSerial();
 
+// A 64-bit file-system id folded to 32 bits: its two halves combined by exclusive or, so the
+// order in which a system stores the halves does not matter. Nothing when the fold is 0, which is
+// what file systems without an id report.
+std::optional<std::uint32_t> foldFileSystemId(std::uint64_t fsid);
+
 // Eight upper-case hexadecimal digits, leading zeros included.
 std::string formatDeviceIdentity(std::uint32_t serial);
 

@@ -11,12 +11,7 @@ std::optional<std::uint32_t> systemVolumeSerial() {
     if (statvfs("/", &info) != 0) {
         return std::nullopt;
     }
-    const auto fsid = static_cast<unsigned long long>(info.f_fsid);
-    const auto folded = static_cast<std::uint32_t>(fsid ^ (fsid >> 32));
-    if (folded == 0) {
-        return std::nullopt;  // file systems without an id report 0
-    }
-    return folded;
+    return foldFileSystemId(static_cast<std::uint64_t>(info.f_fsid));
 }
 
 }  // namespace library

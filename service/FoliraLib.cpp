@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 #include "assets/AssetArchive.h"
 #include "service/DataFolder.h"
@@ -24,8 +25,8 @@ TFoliraLib::TFoliraLib(IDialogs& dialogs, ServiceOptions options)
 }
 
 TFoliraLib::~TFoliraLib() {
-    // Never delete the folder of the instance that is still running.
-    if (!anotherInstanceRunning_ && !DataPath_.empty()) {
+    // Only the holder of the lock deletes the folder: never under a running instance.
+    if (instanceLock_ && instanceLock_->isHeld() && !DataPath_.empty()) {
         DeleteDirectory(DataPath_);
     }
     instanceLock_.reset();
@@ -70,11 +71,18 @@ void TFoliraLib::checkDataFolder() {
                 std::filesystem::path(std::u8string(appPath.begin(), appPath.end())));
         }
         instanceLock_ = std::make_unique<InstanceLock>(DataPath_ + ".lock");
-        if (!instanceLock_->isHeld()) {
-            anotherInstanceRunning_ = true;
-            instanceLock_.reset();
-            dialogs_.error(kAnotherInstanceText);
-            return;
+        switch (instanceLock_->state()) {
+            case InstanceLock::State::Held:
+                break;
+            case InstanceLock::State::HeldByAnotherInstance:
+                anotherInstanceRunning_ = true;
+                instanceLock_.reset();
+                dialogs_.error(kAnotherInstanceText);
+                return;
+            case InstanceLock::State::Failed:
+                // Without the lock nothing tells whether the folder is in use: it is left as
+                // it is, now and at shutdown.
+                throw std::runtime_error(instanceLock_->failure());
         }
         data_folder::provision(DataPath_, assets::viewerArchive());
     } catch (const std::exception& failure) {

@@ -28,7 +28,7 @@ public:
     // Derives the device identity, then re-creates the data folder from the page-asset archive.
     // Failures are reported through the dialogs; construction itself does not fail.
     explicit TFoliraLib(IDialogs& dialogs, ServiceOptions options = {});
-    // Deletes the data folder (unless another instance owns it), then releases the answers.
+    // Deletes the data folder (only when this instance holds its lock), then releases the answers.
     virtual ~TFoliraLib();
     TFoliraLib(const TFoliraLib&) = delete;
     TFoliraLib& operator=(const TFoliraLib&) = delete;
@@ -38,7 +38,8 @@ public:
     const ServiceOptions& options() const noexcept { return options_; }
 
     // True when another running instance of this member holds the data folder: this instance
-    // left the folder alone and must not start.
+    // left the folder alone and must not start. A lock that could not be taken for any other
+    // reason is reported as a data-folder failure instead; the start goes on.
     bool isAnotherInstanceRunning() const noexcept { return anotherInstanceRunning_; }
 
     UserProperties& user() noexcept { return user_; }

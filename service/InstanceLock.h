@@ -12,17 +12,26 @@ namespace library {
 // process that no longer runs is taken over.
 class InstanceLock {
 public:
+    enum class State {
+        Held,                   // this process holds the lock
+        HeldByAnotherInstance,  // a running instance holds it
+        Failed,                 // it could not be taken for another reason: see failure()
+    };
+
     explicit InstanceLock(const std::string& lockFile);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this process holds the lock; false when another running instance does.
-    bool isHeld() const noexcept { return held_; }
+    State state() const noexcept { return state_; }
+    bool isHeld() const noexcept { return state_ == State::Held; }
+    // Why the lock could not be taken, naming the lock file; empty unless Failed.
+    const std::string& failure() const noexcept { return failure_; }
 
 private:
     std::unique_ptr<QLockFile> lock_;
-    bool held_ = false;
+    State state_ = State::Failed;
+    std::string failure_;
 };
 
 }  // namespace library

@@ -9,8 +9,8 @@ namespace library {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
-// Percent-encodes every byte of the UTF-8 text except the unreserved characters
-// (letters, digits, "-", ".", "_", "~").
+// Percent-encodes every byte of the UTF-8 text except the unreserved ASCII characters
+// ("A"-"Z", "a"-"z", "0"-"9", "-", ".", "_", "~"), whatever the locale.
 std::string percentEncode(std::string_view text);
 
 // "name=value" pairs, each side percent-encoded, joined by "&", in the given order.

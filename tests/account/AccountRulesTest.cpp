@@ -2,6 +2,7 @@
 // payload and the region lists.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <nlohmann/json.hpp>
 
 #include "account/AccountPatterns.h"
@@ -217,6 +218,26 @@ TEST(RegionListsTest, AnswersBecomeNameToIdMapsOrFailureTexts) {
         EXPECT_FALSE(read.ids.has_value()) << unreadable;
         EXPECT_FALSE(read.failure.empty()) << unreadable;
     }
+}
+
+// Byte order (and ASCII-only case folding) puts every accented name after "Z"; the lists follow
+// the locale's collation instead, so the same names come out in the language's own order.
+TEST(RegionListsTest, NamesFollowTheLocalesCollation) {
+    RegionIds ids;
+    for (const char* name : {"Zamboanga", "Éclair", "Ärzte", "ebony", "Öland", "Ostrava", "Ñandú",
+                             "Nusa", "aceh", "Aceh"}) {
+        ids.emplace(name, "1");
+    }
+    const std::vector<std::string> indonesian = {"Aceh",  "aceh", "Ärzte", "ebony",   "Éclair",
+                                                 "Ñandú", "Nusa", "Öland", "Ostrava", "Zamboanga"};
+    EXPECT_EQ(sortedRegionNames(ids, QLocale(QLocale::Indonesian, QLocale::Indonesia)), indonesian);
+    EXPECT_EQ(sortedRegionNames(ids, QLocale(QLocale::English, QLocale::UnitedStates)), indonesian);
+    // Spanish has its own letter after "N".
+    EXPECT_EQ(sortedRegionNames(ids, QLocale(QLocale::Spanish, QLocale::Spain)),
+              (std::vector<std::string>{"Aceh", "aceh", "Ärzte", "ebony", "Éclair", "Nusa", "Ñandú",
+                                        "Öland", "Ostrava", "Zamboanga"}));
+    // A machine that tells no language sorts as the client's own language does.
+    EXPECT_EQ(sortedRegionNames(ids, QLocale::c()), indonesian);
 }
 
 }  // namespace

@@ -166,17 +166,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"SearchServiceDown", page_answer_rows::kSearch, false, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(CatalogueRequestRows, TheTwoAuthenticationTextsBelongToTheirRows) {
-    EXPECT_EQ(page_answer_rows::kHomeSectionDetail.authenticationText,
-              "Authentication Error : Akun Anda Digunakan Pada Perangkat Lain");
-    EXPECT_EQ(page_answer_rows::kChart.authenticationText, kAuthTextPada);
-    EXPECT_EQ(page_answer_rows::kCategoryContent.authenticationText, kAuthTextPada);
-    EXPECT_EQ(page_answer_rows::kSubCategoryContent.authenticationText, kAuthTextPada);
-    EXPECT_EQ(page_answer_rows::kBookDetail.authenticationText,
-              "Authentication Error : Akun Anda Digunakan Di Perangkat Lain");
-    EXPECT_EQ(page_answer_rows::kSearch.authenticationText, kAuthTextDi);
-    EXPECT_FALSE(page_answer_rows::kBookDetail.homeToFrontOnError);
-    EXPECT_TRUE(page_answer_rows::kChart.homeToFrontOnError);
+// What the member sees when each kind of page request fails: the texts as the member reads them.
+TEST(CatalogueRequestRows, EachPageShowsItsOwnTextsAndViews) {
+    const std::string pada = "Authentication Error : Akun Anda Digunakan Pada Perangkat Lain";
+    const std::string di = "Authentication Error : Akun Anda Digunakan Di Perangkat Lain";
+    const std::vector<BrowserViewId> home = {BrowserViewId::Chromium1};
+    const struct {
+        const char* page;
+        const PageAnswerRow& row;
+        std::string authenticationText;
+        std::vector<BrowserViewId> frontsOnOtherFailures;
+    } rows[] = {
+        {"section", page_answer_rows::kHomeSectionDetail, pada, home},
+        {"category content", page_answer_rows::kCategoryContent, pada, home},
+        {"sub-category content", page_answer_rows::kSubCategoryContent, pada, home},
+        {"chart", page_answer_rows::kChart, pada, home},
+        {"book detail", page_answer_rows::kBookDetail, di, {}},
+        {"search", page_answer_rows::kSearch, di, {}},
+    };
+    WindowDouble window("http://127.0.0.1:1");
+    RecordingBrowserView& chromium1 = window.view(BrowserViewId::Chromium1);
+    const auto reset = [&] {
+        window.boxes().clear();
+        window.fronts.clear();
+        chromium1.clear();
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.page);
+        // The token is in use on another device: the row's text, then the login page in front.
+        reset();
+        EXPECT_FALSE(checkPageAnswer(window, {{"code", "500"}, {"msg", "Auth Failed"}}, r.row));
+        ASSERT_EQ(window.boxes().shown().size(), 1u);
+        EXPECT_EQ(window.boxes().shown().front().kind, DialogKind::Error);
+        EXPECT_EQ(window.boxes().shown().front().text, r.authenticationText);
+        EXPECT_EQ(window.fronts, home);
+        EXPECT_TRUE(chromium1.lastLoadedUrl().ends_with("/login.html"))
+            << chromium1.lastLoadedUrl();
+
+        // Any other failure: the service's own text; the home view comes forward only where the
+        // page says so.
+        reset();
+        EXPECT_FALSE(
+            checkPageAnswer(window, {{"code", 404}, {"msg", "Buku tidak ditemukan"}}, r.row));
+        EXPECT_EQ(window.boxes().texts(), std::vector<std::string>{"Buku tidak ditemukan"});
+        EXPECT_EQ(window.boxes().shown().front().kind, DialogKind::Error);
+        EXPECT_EQ(window.fronts, r.frontsOnOtherFailures);
+        EXPECT_TRUE(chromium1.calls().empty());
+
+        reset();
+        EXPECT_FALSE(checkPageAnswer(window, {{"msg", "OK"}}, r.row));
+        EXPECT_EQ(window.boxes().texts(),
+                  std::vector<std::string>{"Jawaban layanan tidak valid: tanpa \"code\""});
+
+        // Success, also as a number: nothing shown, nothing moved.
+        reset();
+        EXPECT_TRUE(checkPageAnswer(window, {{"code", 200}}, r.row));
+        EXPECT_TRUE(window.boxes().shown().empty());
+        EXPECT_TRUE(window.fronts.empty());
+        EXPECT_TRUE(chromium1.calls().empty());
+    }
 }
 
 TEST_F(CatalogueRequestTest, ASupersededCompletionStoresRendersAndShowsNothing) {

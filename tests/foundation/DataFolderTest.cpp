@@ -9,6 +9,7 @@
 #include "BuildSettings.h"
 #include "service/DataFolder.h"
 #include "service/FoliraLib.h"
+#include "tests/foundation/LockHolderProcess.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/RecordingDialogs.h"
 
@@ -158,6 +159,55 @@ TEST_F(DataFolder, SecondInstanceIsRefusedAndLeavesTheRunningInstancesFolderAlon
     EXPECT_FALSE(next.isAnotherInstanceRunning());
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_TRUE(fs::exists(folder / "loading.html"));
+}
+
+TEST_F(DataFolder, ALockHeldByAnotherProcessRefusesTheStartAndKeepsItsFolder) {
+    const fs::path folder = u8path(parent) / std::string(build_settings::AppCode);
+    writeFile(folder / "index.html", "the other instance's page");
+    testing::LockHolderProcess other(u8path(parent) /
+                                     (std::string(build_settings::AppCode) + ".lock"));
+    ASSERT_TRUE(other.holdsTheLock()) << other.answer();
+
+    {
+        const TFoliraLib second(dialogs, options());
+        EXPECT_TRUE(second.isAnotherInstanceRunning());
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].kind, DialogKind::Error);
+        EXPECT_EQ(dialogs.shown()[0].text, kAnotherInstanceText);
+    }
+    EXPECT_EQ(readFile(folder / "index.html"), "the other instance's page");
+
+    other.release();
+    dialogs.clear();
+    const TFoliraLib next(dialogs, options());
+    EXPECT_FALSE(next.isAnotherInstanceRunning());
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(fs::exists(folder / "index.html"));
+    EXPECT_TRUE(fs::exists(folder / "loading.html"));
+}
+
+// A lock that cannot be taken for any reason but a running instance: a folder stands where the
+// lock file goes, which stops any user, root included.
+TEST_F(DataFolder, ALockThatCannotBeTakenIsReportedWithItsReasonAndTheStartGoesOn) {
+    const fs::path folder = u8path(parent) / std::string(build_settings::AppCode);
+    writeFile(folder / "index.html", "a page of unknown use");
+    const std::string lockFile = parent + "/" + std::string(build_settings::AppCode) + ".lock";
+    fs::create_directories(u8path(lockFile));
+
+    {
+        const TFoliraLib service(dialogs, options());
+        EXPECT_FALSE(service.isAnotherInstanceRunning());
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].kind, DialogKind::Error);
+        const std::string expectedStart =
+            "Error Exception #2857: cannot take the lock file " + lockFile + ": ";
+        EXPECT_TRUE(dialogs.shown()[0].text.starts_with(expectedStart)) << dialogs.shown()[0].text;
+        EXPECT_GT(dialogs.shown()[0].text.size(), expectedStart.size());
+        // Without the lock the folder is neither replaced nor deleted.
+        EXPECT_EQ(readFile(folder / "index.html"), "a page of unknown use");
+        EXPECT_FALSE(fs::exists(folder / "loading.html"));
+    }
+    EXPECT_EQ(readFile(folder / "index.html"), "a page of unknown use");
 }
 
 TEST_F(DataFolder, LockLeftByARunThatDiedIsTakenOver) {

@@ -1,0 +1,260 @@
+// The login and home pages as the service context generates them, loaded from the data folder into
+// a real view with the script bridge: every clickable element delivers its `app` message with its
+// typed arguments, awkward values unchanged, and the elements that must not send anything do not.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/ScriptBridge.h"
+#include "service/FoliraLib.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/RecordingBrowserView.h"
+#include "tests/support/RecordingDialogs.h"
+
+namespace library {
+
+// Readable failures: the name and the typed arguments.
+void PrintTo(const ProcessMessage& message, std::ostream* out) {
+    *out << message.name << "(";
+    for (const TaskValue& argument : message.arguments) {
+        if (const auto* text = std::get_if<std::string>(&argument)) {
+            *out << "'" << *text << "' ";
+        } else {
+            *out << std::get<std::int32_t>(argument) << " ";
+        }
+    }
+    *out << ")";
+}
+
+namespace {
+
+using testing::waitUntil;
+using S = std::string;
+using Messages = std::vector<ProcessMessage>;
+
+// Values a page must hand back exactly as they were typed or sent.
+const S kQuoteId = "k'7\\";
+const S kTrickyTitle = "Jum'at \\ \"kutip\" <b> & ü";
+const S kTrickyPassword = "Sandi'1 \\ \"ü\" &<";
+const S kBannerLink = "https://contoh.example/promo?a=1&b='x'#\"atas\"";
+
+ProcessMessage message(S name, std::vector<TaskValue> arguments = {}) {
+    return {std::move(name), std::move(arguments)};
+}
+
+Json partner() {
+    return {{"code", "200"},
+            {"data",
+             {{"warna_header", "#111111"},
+              {"warna_button_login", "#222222"},
+              {"warna_hover_button_login", "#333333"},
+              {"warna_hover_baca", "#444444"},
+              {"logo", "logo.png"},
+              {"logo_login", "login.png"},
+              {"nama", "Perpustakaan"},
+              {"keterangan_intro", "Selamat datang"},
+              {"foto_intro", "http://127.0.0.1:9/intro.png"}}}};
+}
+
+Json tile(const S& id) {
+    return {{"id_konten", id}, {"img", "c.png"}, {"judul", "Buku " + id}, {"penulis", "A"},
+            {"stok", 1},       {"qty", 2},       {"nilai_rate", 4}};
+}
+
+Json section(const S& id, const S& title, std::vector<S> ids) {
+    Json rows = Json::array();
+    for (const S& book : ids) {
+        rows.push_back(tile(book));
+    }
+    return {{"id", id}, {"judul_section", title}, {"rows", rows}};
+}
+
+Json homeAnswer(Json sections) {
+    return {{"code", "200"}, {"count", sections.size()}, {"total", 9}, {"data", sections}};
+}
+
+// Two banners that lead somewhere and four that lead nowhere, in between.
+Json banners() {
+    Json none = {{"img", "b3.png"}};
+    Json empty = {{"img", "b4.png"}, {"url_link", ""}};
+    Json hash = {{"img", "b5.png"}, {"url_link", "#"}};
+    Json null = {{"img", "b6.png"}, {"url_link", nullptr}};
+    return {{"code", "200"},
+            {"data", Json::array({{{"img", "b1.png"}, {"url_link", kBannerLink}},
+                                  none,
+                                  empty,
+                                  hash,
+                                  null,
+                                  {{"img", "b2.png"}, {"url_link", "http://b.example"}}})}};
+}
+
+ServiceOptions options() {
+    ServiceOptions options;
+    options.baseUrl = "http://127.0.0.1:9";  // nothing answers: pictures stay placeholders
+    return options;
+}
+
+class LoginHomePageContracts : public ::testing::Test {
+protected:
+    testing::RecordingDialogs dialogs;
+    TFoliraLib service{dialogs, options()};
+    testing::RecordingBrowserView recorder;
+    QWebEngineView view;
+    Messages received;
+    ScriptBridge bridge{view.page(), service.DataPath(),
+                        [this](const ProcessMessage& m) { received.push_back(m); }};
+
+    // Loads the page the generator last loaded into its view, as the real view would.
+    bool showGenerated() {
+        const S url = recorder.lastLoadedUrl();
+        EXPECT_FALSE(url.empty());
+        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+        view.load(QUrl(QString::fromStdString(url)));
+        const bool loaded =
+            waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(30)) &&
+            finished.last().at(0).toBool();
+        // jQuery and the page's own ready code have run; the browser's navigation is off, so a
+        // link's "href" cannot take the page away between clicks.
+        return loaded &&
+               waitUntil([&] { return evaluate("document.readyState === 'complete'").toBool(); }) &&
+               evaluate(
+                   "document.addEventListener('click', function (e) {"
+                   "  if (!(e.target.type === 'submit')) e.preventDefault(); }, true);"
+                   "typeof $ === 'function'")
+                   .toBool();
+    }
+    QVariant evaluate(const QString& expression) {
+        QVariant result;
+        bool done = false;
+        view.page()->runJavaScript(expression, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        waitUntil([&] { return done; });
+        return result;
+    }
+    // Runs the script, then clicks the sentinel, and returns every message up to and including
+    // the sentinel's: whatever the script sent arrives before it, in order.
+    Messages runThenSentinel(const QString& script, const QString& sentinel,
+                             const ProcessMessage& sentinelMessage) {
+        received.clear();
+        evaluate(script + ";" + sentinel + "; 0");
+        EXPECT_TRUE(waitUntil([&] {
+            return !received.empty() && received.back() == sentinelMessage;
+        })) << ::testing::PrintToString(received);
+        return received;
+    }
+    // Clicks every element with a click handler inside `scope`, in document order, and returns
+    // the messages that arrive. The copies the banner carousel adds at its ends for wrapping
+    // around are left out: each element is clicked once, in the page's own order.
+    Messages clickAll(const QString& scope, std::size_t expected) {
+        received.clear();
+        const int clicked =
+            evaluate("(function () { var all = $('" + scope +
+                     " [onclick]').filter(function () { return !$(this).closest('.slick-cloned')"
+                     ".length; }); all.each(function () { this.click(); }); return all.length; "
+                     "})()")
+                .toInt();
+        EXPECT_EQ(static_cast<std::size_t>(clicked), expected);
+        waitUntil([&] { return received.size() >= expected; });
+        // A message too many would arrive right behind the others.
+        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        return received;
+    }
+};
+
+QString fillLogin(const S& email, const S& password) {
+    const auto literal = [](const S& text) {
+        return QString::fromStdString(Json(text).dump());  // a JavaScript string literal
+    };
+    return "$('#email').val(" + literal(email) + "); $('#kata_sandi').val(" + literal(password) +
+           ");";
+}
+
+// The "Login" button, as the member presses it: the browser checks the form before it submits.
+const QString kPressLogin = "document.querySelector('#login_form button[type=submit]').click()";
+
+TEST_F(LoginHomePageContracts, LoginPageLinksAndTheSubmit) {
+    service.ClientJson = partner();
+    service.renderLoginHtmlFile(recorder);
+    ASSERT_TRUE(showGenerated()) << recorder.lastLoadedUrl();
+
+    // "di sini" and "Lupa kata sandi?" are the page's only click handlers.
+    EXPECT_EQ(clickAll("body", 2),
+              (Messages{message("register"), message("forgotPass", {S("forgotPass")})}));
+
+    // The fields' current values, as typed.
+    received.clear();
+    evaluate(fillLogin("demo@perpustakaan.example", kTrickyPassword) + kPressLogin);
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received.front(),
+              message("login", {S("demo@perpustakaan.example"), kTrickyPassword}));
+
+    // Both fields empty: the page makes no check of its own.
+    const ProcessMessage empty = message("login", {S(), S()});
+    EXPECT_EQ(runThenSentinel(fillLogin("", ""), kPressLogin, empty), Messages{empty});
+
+    // A badly formed address: the browser refuses the form, nothing is sent; the next press with
+    // a good address goes through.
+    const ProcessMessage good = message("login", {S("a@b.example"), S("x")});
+    EXPECT_EQ(runThenSentinel(fillLogin("bukan-email", "x") + kPressLogin,
+                              fillLogin("a@b.example", "x") + kPressLogin, good),
+              Messages{good});
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(LoginHomePageContracts, HomePageBannersTabsSectionsAndMenu) {
+    service.ClientJson = partner();
+    service.BannerJson = banners();
+    service.HomeContentJson = homeAnswer(
+        Json::array({section("7", kTrickyTitle, {kQuoteId, "9"}), section("8", "Baru", {})}));
+    service.renderHomeHtmlFile(recorder, 1);
+    ASSERT_TRUE(showGenerated()) << recorder.lastLoadedUrl();
+
+    const Messages firstSections = {message("homeDetail", {S("7"), kTrickyTitle}),
+                                    message("detail", {kQuoteId}), message("detail", {S("9")}),
+                                    message("homeDetail", {S("8"), S("Baru")})};
+    Messages expected = {
+        // The header: the search icon submits the empty search; the account menu.
+        message("searching", {S(), S("Semua"), std::int32_t{1}}),
+        message("account"),
+        message("logout"),
+        // Only the banners with a real link.
+        message("openBanner", {kBannerLink}),
+        message("openBanner", {S("http://b.example")}),
+        message("topChart"),
+        message("lastRead"),
+        message("lastView"),
+        message("loadKategori"),
+    };
+    expected.insert(expected.end(), firstSections.begin(), firstSections.end());
+    expected.push_back(message("loadMore"));
+    EXPECT_EQ(clickAll("body", expected.size()), expected);
+
+    // A banner without a link answers no click.
+    const QString bannerPictures = "$('.banner .slick-slide:not(.slick-cloned) img')";
+    EXPECT_EQ(evaluate(bannerPictures + ".length").toInt(), 6);
+    const ProcessMessage kategori = message("loadKategori");
+    EXPECT_EQ(runThenSentinel(bannerPictures + ".slice(1, 5).each(function () { this.click(); })",
+                              "$('.category-list li').last()[0].click()", kategori),
+              Messages{kategori});
+
+    // "Selebihnya" adds the next sections, whose links work as the first ones do.
+    service.HomeContentJson = homeAnswer(Json::array({section("9", "Lanjutan", {"31"})}));
+    service.renderHomeHtmlFile(recorder, 2);
+    ASSERT_TRUE(showGenerated());
+    expected = firstSections;
+    expected.push_back(message("homeDetail", {S("9"), S("Lanjutan")}));
+    expected.push_back(message("detail", {S("31")}));
+    EXPECT_EQ(clickAll("#myBooks", expected.size()), expected);
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+}  // namespace
+}  // namespace library
