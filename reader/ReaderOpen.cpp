@@ -39,7 +39,9 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         QTabWidget* const pages = host_.pageControl();
         const int tabIndex = pages->indexOf(tab);
         pages->setTabVisible(tabIndex, true);
-        pages->setTabText(tabIndex, QString::fromStdString(answerText(borrowing->detail, "judul")));
+        // "&" in a title is a letter, not a shortcut mark.
+        pages->setTabText(tabIndex, QString::fromStdString(answerText(borrowing->detail, "judul"))
+                                        .replace(QLatin1Char('&'), QStringLiteral("&&")));
         pages->setCurrentWidget(tab);
 
         const std::string& bytes = borrowing->download.bytes;

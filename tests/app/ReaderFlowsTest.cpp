@@ -197,7 +197,8 @@ TEST_F(ReaderFlowTest, ABookBorrowedFromItsDetailPageOpensInTheFirstTab) {
     EXPECT_EQ(client().tabOf(book(0)), "TabSheet1");
     EXPECT_FALSE(client().main().isBrowserPanelInFront());
     EXPECT_TRUE(client().tabs()->isTabVisible(0));
-    EXPECT_EQ(client().tabs()->tabText(0).toStdString(), opened.judul);
+    EXPECT_EQ(client().tabs()->tabText(0).replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(),
+              opened.judul);
     EXPECT_EQ(client().pageBox(), "1/" + std::to_string(opened.halaman_total));
     PdfView* const view = client().reader().viewOf(0);
     ASSERT_NE(view, nullptr);
