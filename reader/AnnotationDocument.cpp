@@ -10,27 +10,29 @@ namespace library {
 
 namespace {
 
-bool isObjectWith(const Json& object, std::string_view key) {
-    return object.is_object() && object.contains(key);
+// The member, or null when the object is none or lacks it; one lookup (a paint reads thousands).
+const Json* member(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
 }
 
 double number(const Json& object, std::string_view key) {
-    if (!isObjectWith(object, key)) {
-        return 0;
-    }
-    const Json& value = object.at(key);
-    return value.is_number() ? value.get<double>() : 0;
+    const Json* const value = member(object, key);
+    return value != nullptr && value->is_number() ? value->get<double>() : 0;
 }
 
 int integer(const Json& object, std::string_view key) {
-    if (!isObjectWith(object, key)) {
+    const Json* const value = member(object, key);
+    if (value == nullptr) {
         return 0;
     }
-    const Json& value = object.at(key);
-    if (value.is_number_integer()) {
-        return static_cast<int>(value.get<long long>());
+    if (value->is_number_integer()) {
+        return static_cast<int>(value->get<long long>());
     }
-    return value.is_number() ? static_cast<int>(value.get<double>()) : 0;
+    return value->is_number() ? static_cast<int>(value->get<double>()) : 0;
 }
 
 // The member as the reader will use it: a missing (or null) one is added empty.
@@ -46,9 +48,29 @@ Json rectObject(const PageRect& rect) {
     return {{"left", rect.left}, {"top", rect.top}, {"right", rect.right}, {"bottom", rect.bottom}};
 }
 
+// One pass over the members: a paint reads thousands of rectangles.
 PageRect rectOf(const Json& object) {
-    return {number(object, "left"), number(object, "top"), number(object, "right"),
-            number(object, "bottom")};
+    PageRect rect;
+    if (!object.is_object()) {
+        return rect;
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it->is_number()) {
+            continue;
+        }
+        const std::string& key = it.key();
+        const double value = it->get<double>();
+        if (key == "left") {
+            rect.left = value;
+        } else if (key == "top") {
+            rect.top = value;
+        } else if (key == "right") {
+            rect.right = value;
+        } else if (key == "bottom") {
+            rect.bottom = value;
+        }
+    }
+    return rect;
 }
 
 Json entryStart(int page, const char* type) {
@@ -77,10 +99,11 @@ Json newReaderDocument(const std::string& id_konten) {
 }
 
 AnnotationType annotationType(const Json& entry) {
-    if (!isObjectWith(entry, "type") || !entry.at("type").is_string()) {
+    const Json* const value = member(entry, "type");
+    if (value == nullptr || !value->is_string()) {
         return AnnotationType::Other;
     }
-    const std::string& type = entry.at("type").get_ref<const std::string&>();
+    const std::string& type = value->get_ref<const std::string&>();
     if (type == kHighlightType) {
         return AnnotationType::Highlight;
     }

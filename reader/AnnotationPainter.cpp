@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cstdlib>
 
 namespace library {
 
@@ -31,14 +32,28 @@ QImage makeNoteIcon() {
     return icon;
 }
 
-void paintEntry(QPainter& painter, Json& entry, const PageMapping& map, int highlightOpacity) {
-    switch (annotationType(entry)) {
-        case AnnotationType::Rectangle: {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(colorFromValue(entryColor(entry)), kRectangleWidth));
-            painter.drawRect(normalisedDeviceBox(readPoint(entry), map));
+// A rectangle's outline two pixels wide, centred on its edges as a two-pixel pen draws it, in
+// four fills (a wide pen goes through Qt's path stroker, which is many times slower).
+void paintFrame(QPainter& painter, const QRect& box, const QColor& color) {
+    const int left = box.left() - 1;
+    const int top = box.top() - 1;
+    const int right = box.left() + box.width() - 1;
+    const int bottom = box.top() + box.height() - 1;
+    const int across = box.width() + kRectangleWidth;
+    const int down = box.height() + kRectangleWidth;
+    painter.fillRect(left, top, across, kRectangleWidth, color);
+    painter.fillRect(left, bottom, across, kRectangleWidth, color);
+    painter.fillRect(left, top, kRectangleWidth, down, color);
+    painter.fillRect(right, top, kRectangleWidth, down, color);
+}
+
+void paintEntry(QPainter& painter, AnnotationType type, Json& entry, const PageMapping& map,
+                int highlightOpacity) {
+    switch (type) {
+        case AnnotationType::Rectangle:
+            paintFrame(painter, normalisedDeviceBox(readPoint(entry), map),
+                       colorFromValue(entryColor(entry)));
             break;
-        }
         case AnnotationType::Notes: {
             const PageRect box = readPoint(entry);
             painter.drawImage(map.toDevice({box.left, box.top}).toPoint(), noteIcon());
@@ -73,12 +88,22 @@ const QImage& noteIcon() {
 }
 
 void paintInk(QPainter& painter, const QVector<QPoint>& points, int color) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(
-        QPen(colorFromValue(color), kInkWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     // A stroke is its lines: a start alone draws nothing.
-    if (points.size() > 1) {
-        painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    if (points.size() < 2) {
+        return;
+    }
+    // The one-pixel line traced with a plus-shaped brush three pixels across: the pixels of a
+    // three-pixel pen with rounded corners, without Qt's path stroker (many times slower).
+    QPen pen(colorFromValue(color), 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    QVector<QPoint> moved(points.size());
+    for (const QPoint offset :
+         {QPoint(0, 0), QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            moved[i] = points[i] + offset;
+        }
+        painter.drawPolyline(moved.data(), static_cast<int>(moved.size()));
     }
 }
 
@@ -94,10 +119,12 @@ void paintAnnotations(QPainter& painter, Json& document, int page, const PageMap
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (std::size_t i = 0; i < data->size(); ++i) {
         Json& entry = (*data)[i];
-        if (annotationType(entry) == AnnotationType::Other || entryPage(entry) != page) {
+        const AnnotationType type = annotationType(entry);
+        if (type == AnnotationType::Other || entryPage(entry) != page) {
             continue;
         }
-        paintEntry(painter, entry, map, fresh == i ? kHighlightMadeOpacity : kHighlightOpacity);
+        paintEntry(painter, type, entry, map,
+                   fresh == i ? kHighlightMadeOpacity : kHighlightOpacity);
     }
 }
 
