@@ -5,16 +5,18 @@
 #include <QScreen>
 
 #include "app/FormAbout.h"
-#include "app/FormAnnotSettings.h"
 #include "app/FormBookmark.h"
 #include "app/FormInfoBuku.h"
 #include "app/FormMain.h"
-#include "app/FormNotes.h"
 #include "app/FormSplash.h"
-#include "app/FormSticky.h"
 #include "account/FormForgotPass.h"
 #include "account/FormRegistrasi.h"
 #include "flows/BackgroundTask.h"
+#include "reader/FormAnnotSettings.h"
+#include "reader/FormNotes.h"
+#include "reader/FormSticky.h"
+#include "reader/Reader.h"
+#include "reader/ReaderAnnotations.h"
 #include "service/FoliraLib.h"
 
 namespace library {
@@ -55,15 +57,17 @@ ClientShell::Start ClientShell::start() {
         return Start::MustEnd;
     }
     FormRegistrasi = std::make_unique<TFormRegistrasi>(*FormSplash->service(), dialogs_);
-    FormSticky = std::make_unique<TFormSticky>();
-    FormNotes = std::make_unique<TFormNotes>();
+    FormSticky = std::make_unique<TFormSticky>(dialogs_);
+    FormNotes = std::make_unique<TFormNotes>(dialogs_);
     FormInfoBuku = std::make_unique<TFormInfoBuku>();
-    FormAnnotSettings = std::make_unique<TFormAnnotSettings>();
+    FormAnnotSettings = std::make_unique<TFormAnnotSettings>(dialogs_);
     FormBookmark = std::make_unique<TFormBookmark>();
     FormForgotPass = std::make_unique<TFormForgotPass>(*FormSplash->service(), dialogs_);
     FormAbout = std::make_unique<TFormAbout>();
     FormMain->setAboutWindow(FormAbout.get());
     FormMain->setAccountWindows(FormRegistrasi.get(), FormForgotPass.get());
+    FormMain->reader().annotations().setWindows(FormSticky.get(), FormNotes.get(),
+                                                FormAnnotSettings.get());
 
     // The version check's boxes show during this wait.
     if (!FormSplash->completed() && !FormSplash->mustEnd()) {

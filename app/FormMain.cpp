@@ -176,13 +176,9 @@ bool TFormMain::FormCreate() {
         // Kept as ClientJson; a failed answer is reported by ShowLoginPage.
         context_.service.getClientJson();
         IsSearching = false;
-        DragActive = false;
         homeFlows_.reset();
-        reader_->reset();
+        reader_->reset();  // also no drag open and the default annotation colours
         IsClosing = false;
-        HighlighterColor = kDefaultHighlighterColor;
-        RectangleColor = kDefaultRectangleColor;
-        PenColor = kDefaultPenColor;
         return true;
     } catch (const std::exception& failure) {
         context_.dialogs.warning(std::string(kStartupErrorTag) + failure.what());

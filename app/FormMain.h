@@ -106,11 +106,6 @@ public:
     static constexpr const char* kEmptyLoginFields = "Nama Pengguna Dan Kata Sandi Wajib Diisi";
     static constexpr const char* kLogoutQuestion = "Keluar dari akun anda?";
 
-    // Annotation colour defaults (red in the low byte).
-    static constexpr int kDefaultHighlighterColor = 0x00FFFF;
-    static constexpr int kDefaultRectangleColor = 0x0000FF;
-    static constexpr int kDefaultPenColor = 0xFF0000;
-
 signals:
     // The close was accepted: the program ends.
     void closed();
@@ -160,16 +155,13 @@ private:
     // Window-wide state, set by FormCreate.
     BackgroundTask::Pointer CurrentRequestTask;
     std::atomic<bool> IsSearching = false;  // written by search bodies on worker threads
-    bool DragActive = false;
     HomeFlows homeFlows_{*this};  // HomePage, HomeLoadedTotal, HomeSectionCount and their flows
     DetailFlows detailFlows_{*this};
     SearchFlows searchFlows_{*this, IsSearching};  // SentenceKeyword and the search
-    // OpenBooks, TabSettings, OpenBookCount and each borrowing's own state.
+    // OpenBooks, TabSettings, OpenBookCount and each borrowing's own state; the annotation tools
+    // with their pointer state and the current colours.
     std::unique_ptr<Reader> reader_;
     bool IsClosing = false;
-    int HighlighterColor = kDefaultHighlighterColor;
-    int RectangleColor = kDefaultRectangleColor;
-    int PenColor = kDefaultPenColor;
 };
 
 }  // namespace library

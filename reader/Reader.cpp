@@ -8,12 +8,17 @@
 #include <QToolButton>
 
 #include "reader/PdfView.h"
+#include "reader/ReaderAnnotations.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderToolbar.h"
 
 namespace library {
 
-Reader::Reader(ReaderHost& host) : QObject(nullptr), host_(host), toolbar_(host.readerToolbar()) {
+Reader::Reader(ReaderHost& host)
+    : QObject(nullptr),
+      host_(host),
+      toolbar_(host.readerToolbar()),
+      annotations_(std::make_unique<ReaderAnnotations>(*this, host)) {
     connectToolbar();
 }
 
@@ -21,6 +26,7 @@ Reader::~Reader() = default;
 
 void Reader::reset() {
     OpenBookCount_ = 0;
+    annotations_->reset();
 }
 
 PdfView* Reader::viewOf(int tab) const {

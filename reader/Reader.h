@@ -18,6 +18,7 @@ class QWidget;
 namespace library {
 
 class PdfView;
+class ReaderAnnotations;
 class ReaderHost;
 struct ReaderToolbar;
 
@@ -72,6 +73,8 @@ public:
     PdfView* viewOf(int tab) const;
     // The active tab's view, when it holds a book.
     PdfView* activeView() const;
+    // The annotation tools on the views, and the note and colour windows they use.
+    ReaderAnnotations& annotations() const noexcept { return *annotations_; }
 
     // The toolbar's handlers, also reached by tests.
     void btnReturnClick();
@@ -138,6 +141,7 @@ private:
     ReadingLimits limits_;
     RetryPolicy retryPolicy_ = RetryPolicy::standard();
     std::shared_ptr<std::atomic<bool>> hurry_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<ReaderAnnotations> annotations_;
 };
 
 }  // namespace library

@@ -6,13 +6,6 @@
 
 namespace library {
 
-Json newReaderDocument(const std::string& id_konten) {
-    Json document = Json::object();
-    document["id_konten"] = id_konten;
-    document["data"] = Json::array();
-    return document;
-}
-
 SavedAnnotations readSavedAnnotations(const std::string& bytes, const std::string& id_konten) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     std::string_view text = bytes;

@@ -4,13 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "reader/AnnotationDocument.h"  // newReaderDocument
+
 namespace library {
 
 using Json = nlohmann::ordered_json;
-
-// A new annotation or copied-text document for a book: its content id and no entries. The id is
-// escaped as JSON text, whatever characters it holds.
-Json newReaderDocument(const std::string& id_konten);
 
 // The member's saved annotation document as it arrived, or why it cannot be used: it must be
 // UTF-8 (a byte-order mark is skipped), one JSON object with a "data" array, and this book's.

@@ -11,6 +11,7 @@
 #include "reader/Borrowing.h"
 #include "reader/PdfView.h"
 #include "reader/Reader.h"
+#include "reader/ReaderAnnotations.h"
 #include "reader/ReaderDocuments.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderToolbar.h"
@@ -137,6 +138,7 @@ void Reader::connectView(PdfView* view, QWidget* tab) {
             });
     connect(view, &PdfView::keyUp, this,
             [this, tab](int, Qt::KeyboardModifiers) { resetIdle(tab); });
+    annotations_->connectView(view);
     // Wheel and keys may reach the view's inner widgets first.
     view->installEventFilter(this);
     for (QWidget* const inner : view->findChildren<QWidget*>()) {

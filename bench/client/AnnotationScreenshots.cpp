@@ -1,0 +1,170 @@
+// Screenshots of the annotations for the README: an annotated page (highlight, rectangle, pen
+// stroke and note), the note window while a note is written, the note viewer and the colour
+// window. Run under Xvfb (QT_QPA_PLATFORM=xcb).
+//   annotation_screenshots OUTPUT_FOLDER
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <cstdio>
+#include <string>
+
+#include "bench/client/ClientDriver.h"
+#include "bench/client/ReferenceService.h"
+#include "reader/AnnotationTools.h"
+#include "reader/FormAnnotSettings.h"
+#include "reader/FormNotes.h"
+#include "reader/FormSticky.h"
+#include "reader/PdfView.h"
+#include "reader/Reader.h"
+#include "reader/ReaderToolbar.h"
+#include "service/FoliraLib.h"
+
+using namespace library;
+using namespace library::bench;
+
+namespace {
+
+template <typename Window>
+Window* window() {
+    for (QWidget* const candidate : QApplication::topLevelWidgets()) {
+        if (auto* const found = qobject_cast<Window*>(candidate)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void mouse(PdfView& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
+}
+
+void drag(PdfView& view, const std::vector<QPoint>& path) {
+    mouse(view, QEvent::MouseButtonPress, path.front(), Qt::LeftButton);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        mouse(view, QEvent::MouseMove, path[i], Qt::LeftButton);
+    }
+    mouse(view, QEvent::MouseButtonRelease, path.back(), Qt::NoButton);
+}
+
+// A device point of the displayed page, from points measured from its top left.
+QPoint onPage(const PdfView& view, double x, double yFromTop) {
+    return view.pageToDevice(QPointF(x, mappingOf(view).pageHeight - yFromTop));
+}
+
+bool saveScreen(const QString& file) {
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: annotation_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir temp;
+    ReferenceService service;
+    ClientDriver client(service.baseUrl(), temp.path().toStdString());
+    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
+        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
+        return 1;
+    }
+    TFormMain& main = client.main();
+    const Json& rows = main.service().HomeContentJson->at("data").at(0).at("rows");
+    const std::string book = answerText(rows.at(0), "id_konten");
+    client.send("detail", {book});
+    if (!shows(main, BrowserViewId::Chromium3, "detail.html")) {
+        return 1;
+    }
+    main.ProcessMessageReceived(BrowserViewId::Chromium3, ProcessMessage{"baca", {book}});
+    if (!waitUntil([&] { return main.reader().OpenBookCount() == 1; })) {
+        std::fprintf(stderr, "the book did not open: %s\n", client.dialogs.last.c_str());
+        return 1;
+    }
+    PdfView& view = *main.reader().activeView();
+    view.setPageIndex(2);
+    settle(1000);
+    const ReaderToolbar& bar = main.toolbar();
+
+    // A highlight over the first lines of text: from the start of one to the end of the next.
+    const QString text = view.pageText(2);
+    const int lineBreak = static_cast<int>(text.indexOf(QStringLiteral("\r\n"), 40));
+    const int secondBreak = static_cast<int>(text.indexOf(QStringLiteral("\r\n"), lineBreak + 2));
+    const QVector<PageRect> lines = view.textRects(lineBreak + 2, secondBreak - lineBreak + 20);
+    if (lines.size() < 2) {
+        std::fprintf(stderr, "no text to highlight\n");
+        return 1;
+    }
+    const QRect first = view.pageToDevice(lines.front());
+    const QRect last = view.pageToDevice(lines.back());
+    bar.btnAnnotHighlight->click();
+    drag(view, {{first.left() + 2, first.center().y()},
+                {last.left() + last.width() / 2, last.center().y()},
+                {last.left() + last.width() - 2, last.center().y()}});
+
+    bar.btnAnnotRect->click();
+    drag(view, {onPage(view, 60, 300), onPage(view, 200, 360), onPage(view, 360, 390)});
+
+    bar.btnAnnotPen->click();
+    std::vector<QPoint> wave;
+    for (int step = 0; step <= 40; ++step) {
+        wave.push_back(
+            onPage(view, 70 + step * 7, 430 + ((step % 8) < 4 ? step % 4 : 4 - step % 4) * 6));
+    }
+    drag(view, wave);
+
+    // A note, photographed while it is written.
+    auto* const sticky = window<TFormSticky>();
+    auto* const notes = window<TFormNotes>();
+    auto* const colors = window<TFormAnnotSettings>();
+    if (sticky == nullptr || notes == nullptr || colors == nullptr) {
+        return 1;
+    }
+    const QPoint noteAt = onPage(view, 330, 280);
+    bar.btnAnnotText->click();
+    drag(view, {noteAt});
+    sticky->RichEdit1->setPlainText(
+        QStringLiteral("Bandingkan dengan bab sebelumnya.\nKutip untuk tugas minggu depan."));
+    sticky->move(view.mapToGlobal(noteAt) + QPoint(70, -40));
+    settle(800);
+    saveScreen(out + "/reader-note-writing.png");
+    sticky->btnSaveNotesClick();
+    settle(800);
+    // A press beside the page: the highlight shows as it stays.
+    mouse(view, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+    settle(500);
+    save(main, out + "/reader-annotated.png");
+
+    // The note opened by a double click.
+    const QPoint inNote = noteAt + QPoint(20, 20);
+    mouse(view, QEvent::MouseMove, inNote, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, inNote, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, inNote, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonDblClick, inNote, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, inNote, Qt::NoButton);
+    settle(800);
+    saveScreen(out + "/reader-note.png");
+    notes->Button1Click();
+
+    bar.btnAnnotSettings->click();
+    settle(800);
+    saveScreen(out + "/reader-colours.png");
+    colors->close();
+
+    main.reader().btnReturnClick();
+    waitUntil([&] { return main.currentRequestTask() == nullptr; });
+    settle(1000);
+    return 0;
+}

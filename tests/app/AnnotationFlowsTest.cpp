@@ -1,0 +1,357 @@
+// Annotating a book in the real main window against the real reference service: the member
+// highlights, frames, draws and writes a note with the toolbar and the pointer, changes colours,
+// deletes one annotation and returns the book; the service keeps the document, and the next loan
+// brings every annotation back to the same place of the page.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/FormMain.h"
+#include "reader/AnnotationTools.h"
+#include "reader/FormAnnotSettings.h"
+#include "reader/FormSticky.h"
+#include "reader/PdfView.h"
+#include "reader/Reader.h"
+#include "reader/ReaderAnnotations.h"
+#include "reader/ReaderToolbar.h"
+#include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
+#include "tests/server/ServiceProcess.h"
+#include "tests/support/EventLoop.h"
+
+namespace library {
+namespace {
+
+using reference_service::testing::DemoEmail;
+using reference_service::testing::DemoPassword;
+using reference_service::testing::ServiceProcess;
+using testing::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 30s;
+
+std::vector<std::vector<std::string>> query(const std::filesystem::path& database,
+                                            const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* text = sqlite3_column_text(statement, column);
+                row.emplace_back(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+class AnnotatingClient : public testing::ClientRun {
+public:
+    explicit AnnotatingClient(const std::string& baseUrl) : ClientRun(baseUrl, "annotation-run") {}
+    Reader& reader() const { return main().reader(); }
+    const ReaderToolbar& toolbar() const { return main().toolbar(); }
+    AnnotationTools& tools() const { return reader().annotations().tools(); }
+    bool idle() const {
+        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
+    }
+    bool borrow(const std::string& id) {
+        const int before = reader().OpenBookCount();
+        send("detail", {id});
+        const bool shown = waitUntil(
+            [&] {
+                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
+                       main().currentRequestTask() == nullptr &&
+                       answerText(service().DetailContentJson->at("data"), "id") == id;
+            },
+            kPatience);
+        if (!shown) {
+            return false;
+        }
+        send("baca", {id}, BrowserViewId::Chromium3);
+        return waitUntil([&] { return reader().OpenBookCount() == before + 1; }, kPatience);
+    }
+    std::string loanOf(const std::string& id) const {
+        const auto found = reader().OpenBooks().find(id);
+        return found == reader().OpenBooks().end() ? std::string() : found->second.id_baca;
+    }
+    TReaderSettings& settings(const std::string& tab = "TabSheet1") const {
+        return reader().TabSettings().at(tab);
+    }
+    void returnActive() {
+        dialogs.scriptConfirmation(true);
+        reader().btnReturnClick();
+    }
+    template <typename Window>
+    Window* window() const {
+        for (QWidget* const candidate : shell->windows()) {
+            if (auto* const found = qobject_cast<Window*>(candidate)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+};
+
+class AnnotationFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service_ = std::make_unique<ServiceProcess>();
+        client_ = std::make_unique<AnnotatingClient>(service_->baseUrl());
+        ASSERT_TRUE(client_->startAndShowLogin());
+        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
+        for (const auto& row :
+             query(service_->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
+            books_.push_back(row.at(0));
+        }
+        ASSERT_GE(books_.size(), 3u);
+    }
+    static void TearDownTestSuite() {
+        client_.reset();
+        service_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(client_);
+        client().dialogs.clear();
+    }
+    void TearDown() override {
+        while (client().reader().OpenBookCount() > 0) {
+            client().main().pageControl()->setCurrentWidget(
+                client().reader().OpenBooks().begin()->second.TabSheet);
+            client().returnActive();
+        }
+        ASSERT_TRUE(client().idle());
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return query(service_->databaseFile(),
+                             "SELECT id FROM loans WHERE returned_at IS NULL")
+                    .empty();
+            },
+            kPatience));
+    }
+    static AnnotatingClient& client() { return *client_; }
+    static const std::string& book(std::size_t index) { return books_.at(index); }
+    static std::optional<Json> storedAnnotations(const std::string& loan) {
+        const auto rows = query(service_->databaseFile(),
+                                "SELECT body FROM member_documents WHERE loan_id = " + loan +
+                                    " AND kind = 'annotations' ORDER BY id DESC");
+        return rows.empty() ? std::nullopt : std::optional<Json>(Json::parse(rows[0][0]));
+    }
+
+    // The pointer on the active book's view.
+    static PdfView& view() { return *client().reader().activeView(); }
+    static void drag(QPoint from, QPoint to) {
+        QTest::mousePress(&view(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&view(), from + (to - from) / 2);
+        QTest::mouseMove(&view(), to);
+        QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+    static void click(QPoint at) { QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, at); }
+    static void doubleClick(QPoint at) {
+        QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(&view(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // A device point of the displayed page, from points measured from its top left.
+    static QPoint onPage(double x, double yFromTop) {
+        const PageMapping map = mappingOf(view());
+        return view().pageToDevice(QPointF(x, map.pageHeight - yFromTop));
+    }
+    // A word of at least five letters whose one line box shows whole in the view.
+    static std::optional<QRect> visibleWord() {
+        const QString text = view().pageText(view().pageIndex());
+        const QRegularExpression word(QStringLiteral("\\b\\w{5,}\\b"));
+        const QRect visible = view().rect().adjusted(0, 0, -30, -30);
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const QVector<PageRect> rects = view().textRects(
+                static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()));
+            if (rects.size() == 1 && visible.contains(view().pageToDevice(rects[0]))) {
+                return view().pageToDevice(rects[0]);
+            }
+        }
+        return std::nullopt;
+    }
+    static QImage frame() { return view().grab().toImage(); }
+
+private:
+    static inline std::unique_ptr<ServiceProcess> service_;
+    static inline std::unique_ptr<AnnotatingClient> client_;
+    static inline std::vector<std::string> books_;
+};
+
+TEST_F(AnnotationFlowTest, AnnotationsGoBackWithTheBookAndComeBackInTheirPlaceOnTheNextLoan) {
+    ASSERT_TRUE(client().borrow(book(0)));
+    const std::string loan = client().loanOf(book(0));
+    const ReaderToolbar& bar = client().toolbar();
+    view().setPageIndex(1);
+    TReaderSettings& settings = client().settings();
+    const PageMapping map = mappingOf(view());
+    const auto box = [&](QPoint from, QPoint to) {
+        return map.toPageRect(deviceRect(from.x(), from.y(), to.x(), to.y()));
+    };
+    Json expected = newReaderDocument(book(0));
+
+    // The rectangle colour changes as soon as it is picked.
+    auto* const colors = client().window<TFormAnnotSettings>();
+    ASSERT_NE(colors, nullptr);
+    bar.btnAnnotSettings->click();
+    EXPECT_TRUE(colors->isVisible());
+    colors->setColorChooser([](const QColor&) { return std::optional<QColor>(QColor(0, 160, 0)); });
+    colors->btnColorClick(TFormAnnotSettings::Row::Rectangle);
+    const int green = colorValue(QColor(0, 160, 0));
+
+    // A highlight over a word.
+    const std::optional<QRect> word = visibleWord();
+    ASSERT_TRUE(word);
+    bar.btnAnnotHighlight->click();
+    drag({word->left() + 2, word->center().y()},
+         {word->left() + word->width() - 2, word->center().y()});
+    const TextSelection selected = view().selection();
+    ASSERT_GT(selected.length, 0);
+    ASSERT_EQ(settings.AnnotationObject["data"].size(), 1u);
+    const Json highlight = settings.AnnotationObject["data"][0];
+    EXPECT_EQ(highlight["color"], 65535);
+    ASSERT_EQ(highlight["point_data"].size(), 1u);
+    const PageRect line = view().textRects(selected.start, selected.length).front();
+    EXPECT_EQ(highlight["point_data"][0], (Json{{"left", line.left},
+                                                {"top", line.top},
+                                                {"right", line.right},
+                                                {"bottom", line.bottom}}));
+    expected["data"].push_back(highlight);
+    view().clearSelection();
+
+    // A rectangle dragged towards the upper left, in the colour just picked.
+    const QPoint rectangleStart = onPage(150, 420);
+    const QPoint rectangleEnd = onPage(70, 360);
+    bar.btnAnnotRect->click();
+    drag(rectangleStart, rectangleEnd);
+    expected["data"].push_back(rectangleEntry(1, green, box(rectangleStart, rectangleEnd)));
+
+    // "Simpan" takes the swatches: the highlighter's and the pen's start colours.
+    colors->btnSimpanClick();
+    EXPECT_FALSE(colors->isVisible());
+
+    // A pen stroke.
+    const std::vector<QPoint> stroke = {onPage(200, 380), onPage(230, 390), onPage(260, 370)};
+    bar.btnAnnotPen->click();
+    QTest::mousePress(&view(), Qt::LeftButton, Qt::NoModifier, stroke[0]);
+    QTest::mouseMove(&view(), stroke[1]);
+    QTest::mouseMove(&view(), stroke[2]);
+    QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, stroke[2]);
+    Json ink = inkEntry(1, 255, map.toPage(stroke[0]));
+    addInkPoint(ink, map.toPage(stroke[1]));
+    addInkPoint(ink, map.toPage(stroke[2]));
+    setBox(ink, box({stroke[1].x(), stroke[2].y()}, {stroke[2].x(), stroke[1].y()}));
+    expected["data"].push_back(ink);
+
+    // A highlight where there is no text: only its drag box, in the saved highlighter colour.
+    const QPoint marginStart = onPage(6, 200);
+    const QPoint marginEnd = onPage(30, 230);
+    bar.btnAnnotHighlight->click();
+    drag(marginStart, marginEnd);
+    Json bare = highlightEntry(1, TFormAnnotSettings::kStartHighlighter);
+    setBox(bare, box(marginStart, marginEnd));
+    // Drawing it adds its empty rectangles.
+    bare["point_data"] = Json::array();
+    expected["data"].push_back(bare);
+
+    // A note.
+    auto* const sticky = client().window<TFormSticky>();
+    ASSERT_NE(sticky, nullptr);
+    const QPoint noteAt = onPage(300, 440);
+    bar.btnAnnotText->click();
+    click(noteAt);
+    ASSERT_TRUE(sticky->isVisible());
+    sticky->RichEdit1->setPlainText(QStringLiteral("Catatan \"penting\"\nbaris dua"));
+    const NoteContent note = sticky->note();
+    sticky->btnSaveNotesClick();
+    EXPECT_FALSE(sticky->isVisible());
+    expected["data"].push_back(noteEntry(
+        1, note,
+        box(noteAt,
+            noteAt + QPoint(AnnotationTools::kNoteBoxSize, AnnotationTools::kNoteBoxSize))));
+
+    // One more rectangle, deleted again in delete mode.
+    const QPoint extraStart = onPage(120, 480);
+    const QPoint extraEnd = onPage(220, 520);
+    bar.btnAnnotRect->click();
+    drag(extraStart, extraEnd);
+    EXPECT_EQ(settings.AnnotationObject["data"].size(), 6u);
+    bar.btnAnnotDelete->click();
+    client().dialogs.scriptConfirmation(true);
+    doubleClick((extraStart + extraEnd) / 2);
+    bar.btnAnnotDelete->click();
+    // A press beside the page ends the first showing of the highlight.
+    view().repaintNow();
+    const QPoint beside(view().pageRect().left() - 5, 5);
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, beside);
+
+    const QImage annotated = frame();
+    EXPECT_EQ(settings.AnnotationObject, expected);
+    const std::vector<std::string> texts = client().dialogs.texts();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Hapus Anotasi?"}));
+
+    // Returned: the service keeps exactly that document.
+    client().returnActive();
+    ASSERT_TRUE(waitUntil([&] { return storedAnnotations(loan).has_value(); }, kPatience));
+    EXPECT_EQ(storedAnnotations(loan), expected);
+
+    // The next loan resumes on the page and draws every annotation where it was.
+    client().dialogs.clear();
+    client().dialogs.scriptConfirmation(true);
+    ASSERT_TRUE(client().borrow(book(0)));
+    EXPECT_EQ(view().pageIndex(), 1);
+    EXPECT_EQ(client().settings().AnnotationObject, expected);
+    ASSERT_TRUE(waitUntil([&] { return view().isPageRendered(1); }, kPatience));
+    EXPECT_EQ(frame(), annotated);
+    // Not the bare page.
+    client().settings().CurrentAnnotViewState = false;
+    EXPECT_NE(frame(), annotated);
+    client().settings().CurrentAnnotViewState = true;
+}
+
+TEST_F(AnnotationFlowTest, ANoteForAReturnedBookNeverLandsInTheNextBookOfItsTab) {
+    ASSERT_TRUE(client().borrow(book(1)));
+    auto* const sticky = client().window<TFormSticky>();
+    ASSERT_NE(sticky, nullptr);
+    client().toolbar().btnAnnotText->click();
+    click(onPage(200, 300));
+    ASSERT_TRUE(sticky->isVisible());
+    sticky->RichEdit1->setPlainText(QStringLiteral("untuk buku yang dikembalikan"));
+
+    client().returnActive();
+    ASSERT_TRUE(client().borrow(book(2)));
+    ASSERT_EQ(client().reader().OpenBooks().at(book(2)).TabSheet->objectName(), "TabSheet1");
+    sticky->btnSaveNotesClick();
+    EXPECT_FALSE(sticky->isVisible());
+    EXPECT_EQ(client().settings().AnnotationObject, newReaderDocument(book(2)));
+    // No box but the return's question.
+    EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{Reader::kReturnQuestion});
+}
+
+}  // namespace
+}  // namespace library

@@ -1,0 +1,237 @@
+// The annotation document without a screen: each entry type written and read back key by key,
+// entries of unknown types left alone, the members reading adds, the colour values, the hit test
+// and deleting by position.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/AnnotationDocument.h"
+
+namespace library::testing {
+namespace {
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    return keys;
+}
+
+// A page of 400 x 600 points shown at 1.5 pixels a point from (10, 20).
+const PageMapping kMap{{10, 20}, 1.5, 600};
+
+TEST(AnnotationColors, ValuesHoldRedInTheLowByteBothWays) {
+    struct Case {
+        int value;
+        QColor color;
+    };
+    const std::vector<Case> cases = {
+        {65535, QColor(255, 255, 0)},
+        {255, QColor(255, 0, 0)},
+        {16711680, QColor(0, 0, 255)},
+        {446675, QColor(0xD3, 0xD0, 0x06)},
+        {12382963, QColor(0xF3, 0xF2, 0xBC)},
+        {7727856, QColor(0xF0, 0xEA, 0x75)},
+        {0, QColor(0, 0, 0)},
+        {0xFFFFFF, QColor(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(colorFromValue(c.value), c.color);
+        EXPECT_EQ(colorValue(c.color), c.value);
+    }
+    const AnnotationColors defaults;
+    EXPECT_EQ(colorFromValue(defaults.HighlighterColor), QColor(Qt::yellow));
+    EXPECT_EQ(colorFromValue(defaults.RectangleColor), QColor(Qt::red));
+    EXPECT_EQ(colorFromValue(defaults.PenColor), QColor(Qt::blue));
+}
+
+TEST(AnnotationEntries, EachTypeIsWrittenInItsKeyOrderAndReadBack) {
+    // HIGHLIGHT: two text rectangles, then the box.
+    Json highlight = highlightEntry(3, 65535);
+    addHighlightRect(highlight, QRect(12, 40, 100, 18), {1.5, 580.25, 68.0, 568.5});
+    addHighlightRect(highlight, QRect(12, 60, 50, 18), {1.5, 567.0, 35.0, 555.0});
+    setBox(highlight, {1.0, 581.0, 70.0, 554.0});
+    EXPECT_EQ(keysOf(highlight), (std::vector<std::string>{"page", "type", "color", "draw_data",
+                                                           "point_data", "point"}));
+    EXPECT_EQ(highlight.dump(),
+              R"({"page":3,"type":"HIGHLIGHT","color":65535,)"
+              R"("draw_data":[{"left":12,"top":40,"right":112,"bottom":58},)"
+              R"({"left":12,"top":60,"right":62,"bottom":78}],)"
+              R"("point_data":[{"left":1.5,"top":580.25,"right":68.0,"bottom":568.5},)"
+              R"({"left":1.5,"top":567.0,"right":35.0,"bottom":555.0}],)"
+              R"("point":{"left":1.0,"top":581.0,"right":70.0,"bottom":554.0}})");
+    EXPECT_EQ(annotationType(highlight), AnnotationType::Highlight);
+    EXPECT_EQ(entryPage(highlight), 3);
+    EXPECT_EQ(entryColor(highlight), 65535);
+    EXPECT_EQ(readPointData(highlight),
+              (QVector<PageRect>{{1.5, 580.25, 68.0, 568.5}, {1.5, 567.0, 35.0, 555.0}}));
+    EXPECT_EQ(readPoint(highlight), (PageRect{1.0, 581.0, 70.0, 554.0}));
+
+    // RECTANGLE: the corners as dragged, the end above and left of the start.
+    Json rectangle = rectangleEntry(0, 255, {200.5, 100.0, 50.0, 300.75});
+    EXPECT_EQ(rectangle.dump(),
+              R"({"page":0,"type":"RECTANGLE","color":255,)"
+              R"("point":{"left":200.5,"top":100.0,"right":50.0,"bottom":300.75}})");
+    EXPECT_EQ(readPoint(rectangle), (PageRect{200.5, 100.0, 50.0, 300.75}));
+
+    // INK: the start, points as the pointer moved, then the box after the start in "point".
+    Json ink = inkEntry(1, 16711680, {10.0, 20.0});
+    addInkPoint(ink, {11.0, 21.5});
+    addInkPoint(ink, {15.0, 18.0});
+    setBox(ink, {10.0, 21.5, 15.0, 18.0});
+    EXPECT_EQ(ink.dump(),
+              R"({"page":1,"type":"INK","color":16711680,)"
+              R"("point":{"x":10.0,"y":20.0,"left":10.0,"top":21.5,"right":15.0,"bottom":18.0},)"
+              R"("draw_data":[{"x":11.0,"y":21.5},{"x":15.0,"y":18.0}]})");
+    EXPECT_EQ(readInkStart(ink), QPointF(10.0, 20.0));
+    EXPECT_EQ(readDrawData(ink), (QVector<QPointF>{{11.0, 21.5}, {15.0, 18.0}}));
+    EXPECT_EQ(readPoint(ink), (PageRect{10.0, 21.5, 15.0, 18.0}));
+
+    // NOTES.
+    const NoteContent content{"Noto Sans", 12, 255, "24/06/26", "baris satu\r\nbaris \"dua\"", ""};
+    Json note = noteEntry(2, content, {30.0, 500.0, 67.5, 462.5});
+    EXPECT_EQ(note.dump(),
+              R"({"page":2,"type":"NOTES","note_id":"","color":374470,"font":"Noto Sans",)"
+              R"("size":12,"font_color":255,"date":"24/06/26",)"
+              R"("text":"baris satu\r\nbaris \"dua\"",)"
+              R"("point":{"left":30.0,"top":500.0,"right":67.5,"bottom":462.5}})");
+    EXPECT_EQ(readNote(note), content);
+    EXPECT_EQ(entryColor(note), kNoteColor);
+    // Reading changed nothing that was there.
+    EXPECT_EQ(Json::parse(note.dump()), note);
+}
+
+TEST(AnnotationEntries, ReadingAddsWhatIsMissingAndMissingNumbersReadAsZero) {
+    struct Case {
+        std::string name;
+        std::string entry;
+        std::string afterReading;
+    };
+    const std::vector<Case> cases = {
+        {"a highlight without rectangles gains an empty point_data",
+         R"({"page":0,"type":"HIGHLIGHT","color":65535,"point":{"left":1,"top":2,"right":3,"bottom":4}})",
+         R"({"page":0,"type":"HIGHLIGHT","color":65535,"point":{"left":1,"top":2,"right":3,"bottom":4},"point_data":[]})"},
+        {"an ink stroke without points gains an empty draw_data",
+         R"({"page":0,"type":"INK","color":1,"point":{"x":5,"y":6}})",
+         R"({"page":0,"type":"INK","color":1,"point":{"x":5,"y":6},"draw_data":[]})"},
+        {"an entry without point gains an empty one",
+         R"({"page":0,"type":"HIGHLIGHT","color":1,"point_data":[]})",
+         R"({"page":0,"type":"HIGHLIGHT","color":1,"point_data":[],"point":{}})"},
+        {"a null point becomes an empty one",
+         R"({"page":0,"type":"INK","point":null,"draw_data":[]})",
+         R"({"page":0,"type":"INK","point":{},"draw_data":[]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json entry = Json::parse(c.entry);
+        readPoint(entry);
+        if (annotationType(entry) == AnnotationType::Highlight) {
+            readPointData(entry);
+        } else {
+            readInkStart(entry);
+            readDrawData(entry);
+        }
+        EXPECT_EQ(entry, Json::parse(c.afterReading));
+    }
+
+    Json sparse = Json::parse(
+        R"({"type":"NOTES","point":{"left":"7","top":null},"size":"big","font_color":2.9})");
+    EXPECT_EQ(entryPage(sparse), 0);
+    EXPECT_EQ(entryColor(sparse), 0);
+    EXPECT_EQ(readPoint(sparse), (PageRect{0, 0, 0, 0}));
+    const NoteContent note = readNote(sparse);
+    EXPECT_EQ(note.size, 0);
+    EXPECT_EQ(note.font_color, 2);
+    EXPECT_TRUE(note.text.empty());
+    Json points = Json::parse(R"({"type":"INK","draw_data":[{"x":1},{"y":2},{}]})");
+    EXPECT_EQ(readDrawData(points), (QVector<QPointF>{{1, 0}, {0, 2}, {0, 0}}));
+}
+
+TEST(AnnotationDocuments, UnknownTypesAreNeverReadHitOrChanged) {
+    const std::string text =
+        R"({"id_konten":"b-1","data":[)"
+        R"({"page":0,"type":"STAMP","color":5,"shape":{"r":2}},)"
+        R"({"page":0,"type":"RECTANGLE","color":255,"point":{"left":0,"top":600,"right":400,"bottom":0}},)"
+        R"({"page":0,"note":"no type at all"},)"
+        R"(17,)"
+        R"({"page":0,"type":"STAMP","point":{"left":0,"top":600,"right":400,"bottom":0}}]})";
+    Json document = Json::parse(text);
+    AnnotationDocument entries(document);
+    // The page-filling rectangle is hit; the stamp with the same box before it is not.
+    EXPECT_EQ(entries.hitTest(0, {100, 100}, kMap), std::optional<std::size_t>(1));
+    entries.removeAt(1);
+    EXPECT_EQ(entries.hitTest(0, {100, 100}, kMap), std::nullopt);
+    Json expected = Json::parse(text);
+    expected["data"].erase(1);
+    EXPECT_EQ(document.dump(), expected.dump());
+}
+
+TEST(AnnotationDocuments, HitTestTakesTheFirstEntryOfThePageWhoseNormalisedBoxHoldsThePointer) {
+    // Device boxes at kMap: page (x, y) -> (10 + 1.5 x, 20 + 1.5 (600 - y)).
+    Json document = newReaderDocument("b-1");
+    AnnotationDocument entries(document);
+    // Device (40, 320) - (100, 380), on page 1 only.
+    entries.append(rectangleEntry(1, 255, {20, 400, 60, 360}));
+    // The same box on page 0, dragged from the lower right to the upper left.
+    entries.append(rectangleEntry(0, 255, {60, 360, 20, 400}));
+    // A note overlapping it further right: device (70, 320) - (145, 395).
+    entries.append(noteEntry(0, {}, {40, 400, 90, 350}));
+    struct Case {
+        QPoint pointer;
+        int page;
+        std::optional<std::size_t> hit;
+    };
+    const std::vector<Case> cases = {
+        {{41, 321}, 0, 1},             // just inside the top-left corner
+        {{40, 330}, 0, std::nullopt},  // on the left edge: outside
+        {{100, 380}, 0, 1},            // the bottom-right corner: inside
+        {{101, 350}, 0, 2},            // right of it, in the note
+        {{80, 350}, 0, 1},             // in both: the first
+        {{80, 350}, 1, 0},             // the other page's own entry
+        {{120, 350}, 1, std::nullopt},
+        {{145, 395}, 0, 2},
+        {{146, 395}, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pointer.x()) + "," + std::to_string(c.pointer.y()));
+        EXPECT_EQ(entries.hitTest(c.page, c.pointer, kMap), c.hit);
+    }
+    EXPECT_EQ(hitBox(entries.entry(1), kMap), QRect(40, 320, 60, 60));
+    // A highlight without rectangles is hit through its box, and gains only the box it read.
+    Json bare = highlightEntry(2, 65535);
+    setBox(bare, {0, 600, 100, 500});
+    entries.append(bare);
+    EXPECT_EQ(entries.hitTest(2, {50, 50}, kMap), std::optional<std::size_t>(3));
+    EXPECT_EQ(keysOf(entries.entry(3)),
+              (std::vector<std::string>{"page", "type", "color", "point"}));
+}
+
+TEST(AnnotationDocuments, RemovingByPositionLeavesTheOthersInOrder) {
+    Json document = newReaderDocument("b-1");
+    AnnotationDocument entries(document);
+    for (int page = 0; page < 4; ++page) {
+        EXPECT_EQ(entries.append(rectangleEntry(page, 255, {})), static_cast<std::size_t>(page));
+    }
+    EXPECT_TRUE(entries.removeAt(1));
+    EXPECT_FALSE(entries.removeAt(3));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entryPage(entries.entry(0)), 0);
+    EXPECT_EQ(entryPage(entries.entry(1)), 2);
+    EXPECT_EQ(entryPage(entries.entry(2)), 3);
+
+    // A document without "data" reads as empty and gains the array with its first entry.
+    Json bare = Json::parse(R"({"id_konten":"x"})");
+    AnnotationDocument none(bare);
+    EXPECT_EQ(none.size(), 0u);
+    EXPECT_FALSE(none.removeAt(0));
+    EXPECT_EQ(none.hitTest(0, {1, 1}, kMap), std::nullopt);
+    EXPECT_THROW(none.entry(0), std::out_of_range);
+    none.append(rectangleEntry(0, 1, {}));
+    EXPECT_EQ(keysOf(bare), (std::vector<std::string>{"id_konten", "data"}));
+}
+
+}  // namespace
+}  // namespace library::testing
