@@ -75,12 +75,13 @@ bool ledgerHolds(CatalogueWindow& window) {
 }
 
 void store(CatalogueWindow& window, BackgroundTask::Pointer task, std::optional<BrowserViewId> view,
-           bool loadsMore) {
+           bool loadsMore, bool wasReplaced = false) {
     Ledger& ledger = window.requestLedger();
     window.currentRequestTask() = task;
     ledger.stored = std::move(task);
     ledger.storedView = view;
     ledger.storedLoadsMore = loadsMore;
+    ledger.storedWasReplaced = wasReplaced;
 }
 
 // Takes the task out of the replaced load-more requests; false when it was not one of them.
@@ -134,13 +135,15 @@ bool concludes(CatalogueWindow& window, const BackgroundTask& finished, bool& re
     BackgroundTask::Pointer& current = window.currentRequestTask();
     replaced = false;
     if (current.get() == &finished) {
+        replaced = held && ledger.storedWasReplaced;
         current.reset();
         ledger.stored.reset();
+        ledger.storedWasReplaced = false;
         // A replaced load-more still running is what the window waits for now.
         if (held && !ledger.replacedLoadMores.empty()) {
             auto [task, view] = std::move(ledger.replacedLoadMores.back());
             ledger.replacedLoadMores.pop_back();
-            store(window, std::move(task), view, true);
+            store(window, std::move(task), view, true, true);
         }
         return true;
     }

@@ -46,6 +46,8 @@ public:
         BackgroundTask::Pointer stored;
         std::optional<BrowserViewId> storedView;
         bool storedLoadsMore = false;
+        // The stored task is a replaced load-more waited for again.
+        bool storedWasReplaced = false;
         // Load-more requests replaced by a request for another view, still to bring their page.
         std::vector<std::pair<BackgroundTask::Pointer, BrowserViewId>> replacedLoadMores;
     };
