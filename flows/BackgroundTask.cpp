@@ -6,7 +6,6 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace library {
@@ -14,23 +13,20 @@ namespace library {
 namespace {
 
 // Every task that has been run and still exists, so shutdown can reach them all: a body still
-// running, or a message or completion still on its way.
+// running, or a message or completion still on its way. Held weakly; gone tasks are swept out.
 class LiveTasks {
 public:
     void add(const BackgroundTask::Pointer& task) {
         const std::lock_guard lock(mutex_);
-        tasks_.emplace(task.get(), task);
-    }
-    void remove(const BackgroundTask* task) {
-        const std::lock_guard lock(mutex_);
-        tasks_.erase(task);
+        std::erase_if(tasks_, [](const auto& held) { return held.expired(); });
+        tasks_.push_back(task);
     }
     std::vector<BackgroundTask::Pointer> snapshot() {
         const std::lock_guard lock(mutex_);
         std::vector<BackgroundTask::Pointer> alive;
-        for (const auto& [address, task] : tasks_) {
-            if (auto held = task.lock()) {
-                alive.push_back(std::move(held));
+        for (const auto& held : tasks_) {
+            if (auto task = held.lock()) {
+                alive.push_back(std::move(task));
             }
         }
         return alive;
@@ -38,7 +34,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::unordered_map<const BackgroundTask*, std::weak_ptr<BackgroundTask>> tasks_;
+    std::vector<std::weak_ptr<BackgroundTask>> tasks_;
 };
 
 LiveTasks& liveTasks() {
@@ -73,9 +69,7 @@ void TaskContext::post(std::uint16_t number, TaskValue value) {
 BackgroundTask::BackgroundTask(std::string name, Body body, QObject* owner)
     : name_(std::move(name)), body_(std::move(body)), owner_(owner) {}
 
-BackgroundTask::~BackgroundTask() {
-    liveTasks().remove(this);
-}
+BackgroundTask::~BackgroundTask() = default;
 
 BackgroundTask::Pointer BackgroundTask::create(std::string name, Body body, QObject* owner) {
     return Pointer(new BackgroundTask(std::move(name), std::move(body), owner));
