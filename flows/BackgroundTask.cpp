@@ -1,40 +1,44 @@
 #include "flows/BackgroundTask.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <exception>
 #include <stdexcept>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 namespace library {
 
 namespace {
 
-// Every task whose body is still running, so shutdown can end them all.
-class RunningTasks {
+// Every task that has been run and still exists, so shutdown can reach them all: a body still
+// running, or a message or completion still on its way. Held weakly; gone tasks are swept out.
+class LiveTasks {
 public:
     void add(const BackgroundTask::Pointer& task) {
         const std::lock_guard lock(mutex_);
-        tasks_.insert(task);
-    }
-    void remove(const BackgroundTask::Pointer& task) {
-        const std::lock_guard lock(mutex_);
-        tasks_.erase(task);
+        std::erase_if(tasks_, [](const auto& held) { return held.expired(); });
+        tasks_.push_back(task);
     }
     std::vector<BackgroundTask::Pointer> snapshot() {
         const std::lock_guard lock(mutex_);
-        return {tasks_.begin(), tasks_.end()};
+        std::vector<BackgroundTask::Pointer> alive;
+        for (const auto& held : tasks_) {
+            if (auto task = held.lock()) {
+                alive.push_back(std::move(task));
+            }
+        }
+        return alive;
     }
 
 private:
     std::mutex mutex_;
-    std::unordered_set<BackgroundTask::Pointer> tasks_;
+    std::vector<std::weak_ptr<BackgroundTask>> tasks_;
 };
 
-RunningTasks& runningTasks() {
-    static RunningTasks tasks;
+LiveTasks& liveTasks() {
+    static LiveTasks tasks;
     return tasks;
 }
 
@@ -54,10 +58,10 @@ void TaskContext::setAnswer(nlohmann::ordered_json answer) {
 }
 
 void TaskContext::post(std::uint16_t number, TaskValue value) {
-    auto self = task_.shared_from_this();
-    task_.deliver([self, number, value = std::move(value)] {
-        if (self->messageHandler_) {
-            self->messageHandler_(number, value);
+    BackgroundTask& task = task_;
+    task.enqueue([&task, number, value = std::move(value)] {
+        if (task.messageHandler_) {
+            task.messageHandler_(number, value);
         }
     });
 }
@@ -100,11 +104,11 @@ void BackgroundTask::run() {
         started_ = true;
     }
     auto self = shared_from_this();
-    runningTasks().add(self);
-    std::thread([self] { self->execute(self); }).detach();
+    liveTasks().add(self);
+    std::thread([self] { self->execute(); }).detach();
 }
 
-void BackgroundTask::execute(const Pointer& self) {
+void BackgroundTask::execute() {
     {
         const CancellationToken::Scope scope(cancellation_);
         TaskContext context(*this);
@@ -119,9 +123,9 @@ void BackgroundTask::execute(const Pointer& self) {
         }
     }
     // Queued behind every message the body posted, so the completion comes last.
-    deliver([self] {
-        if (self->completion_) {
-            self->completion_(*self);
+    enqueue([this] {
+        if (completion_) {
+            completion_(*this);
         }
     });
     {
@@ -129,12 +133,44 @@ void BackgroundTask::execute(const Pointer& self) {
         finished_ = true;
     }
     finishedChanged_.notify_all();
-    runningTasks().remove(self);
 }
 
-void BackgroundTask::deliver(std::function<void()> call) {
-    if (owner_) {
-        QMetaObject::invokeMethod(owner_.data(), std::move(call), Qt::QueuedConnection);
+void BackgroundTask::enqueue(std::function<void()> delivery) {
+    {
+        const std::lock_guard lock(deliveryMutex_);
+        pendingDeliveries_.push_back(std::move(delivery));
+    }
+    // Carried by the application object, which outlives every owner; the owner is looked at on
+    // its own thread only, when the delivery runs.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self = shared_from_this()] { self->deliverPending(); },
+        Qt::QueuedConnection);
+}
+
+void BackgroundTask::deliverPending() {
+    if (delivering_) {
+        // Reached from a nested event loop inside one of this task's handlers: what is queued
+        // runs once that handler has returned, from the loop below.
+        return;
+    }
+    delivering_ = true;
+    const struct Finished {
+        bool& delivering;
+        ~Finished() { delivering = false; }
+    } finished{delivering_};
+    while (true) {
+        std::function<void()> next;
+        {
+            const std::lock_guard lock(deliveryMutex_);
+            if (pendingDeliveries_.empty()) {
+                return;
+            }
+            next = std::move(pendingDeliveries_.front());
+            pendingDeliveries_.pop_front();
+        }
+        if (!abandoned_ && owner_) {
+            next();
+        }
     }
 }
 
@@ -157,13 +193,20 @@ bool BackgroundTask::isFinished() const {
 }
 
 void BackgroundTask::terminateAll() {
-    for (const auto& task : runningTasks().snapshot()) {
+    // The member's data first: tasks kept at shutdown end on their own.
+    for (const Pointer& task : liveTasks().snapshot()) {
         if (task->keepAtShutdown_) {
             std::unique_lock lock(task->stateMutex_);
             task->finishedChanged_.wait(lock, [&task] { return task->finished_; });
         }
     }
-    for (const auto& task : runningTasks().snapshot()) {
+    const std::vector<Pointer> tasks = liveTasks().snapshot();
+    // All asked first, so they end together rather than one after another.
+    for (const Pointer& task : tasks) {
+        task->abandoned_ = true;
+        task->cancellation_.cancel();
+    }
+    for (const Pointer& task : tasks) {
         task->terminate();
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +32,7 @@ public:
     // The answer handed to the completion.
     void setAnswer(nlohmann::ordered_json answer);
     // Posts a message to the owner's message handler, which runs on the main thread, in order,
-    // before the completion.
+    // after the handlers of the earlier messages have returned and before the completion.
     void post(std::uint16_t number, TaskValue value);
 
 private:
@@ -42,6 +44,10 @@ private:
 // the answer; it does not run if the owner has been destroyed by then. While the body runs, the
 // task's cancellation token is the thread's current one, so an HTTP transfer started by the body
 // ends as soon as the task is stopped or terminated.
+//
+// The messages and the completion reach the owner one at a time, in the order the body produced
+// them: one that arrives while a handler of the same task is still running (a handler that opens
+// a modal box runs a nested event loop) waits until that handler has returned.
 class BackgroundTask : public std::enable_shared_from_this<BackgroundTask> {
 public:
     using Body = std::function<void(TaskContext&)>;
@@ -79,16 +85,21 @@ public:
     bool isCancelled() const noexcept { return cancellation_.isCancelled(); }
     bool isFinished() const;
 
-    // Waits for the running tasks kept at shutdown, then asks every other running task to end and
-    // waits for all bodies to return: called at shutdown so no worker outlives the objects it
-    // uses.
+    // Shutdown: waits for the running tasks kept at shutdown, then asks every other task to end,
+    // waits until all bodies have returned, and drops every message and completion not yet
+    // delivered, so nothing runs against the windows and the service context being released.
     static void terminateAll();
+    // True once terminateAll() has dropped what the task had still to deliver.
+    bool isAbandoned() const noexcept { return abandoned_.load(); }
 
 private:
     friend class TaskContext;
     BackgroundTask(std::string name, Body body, QObject* owner);
-    void execute(const Pointer& self);
-    void deliver(std::function<void()> call);
+    void execute();
+    // Queues a message or the completion for the owner's thread (any thread).
+    void enqueue(std::function<void()> delivery);
+    // Runs the queued deliveries in order on the owner's thread.
+    void deliverPending();
 
     const std::string name_;
     Body body_;
@@ -104,6 +115,11 @@ private:
     bool started_ = false;
     bool finished_ = false;
     bool keepAtShutdown_ = false;
+
+    std::mutex deliveryMutex_;
+    std::deque<std::function<void()>> pendingDeliveries_;
+    bool delivering_ = false;  // owner's thread only
+    std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace library

@@ -48,7 +48,15 @@ struct CatalogueRequest {
     // Runs first in the completion, even for a superseded or late one (the search lowers its
     // flag here).
     std::function<void()> bookkeeping;
+    // The view the answer is shown in; by default the one the task name serves (see viewServedBy).
+    std::optional<BrowserViewId> view;
+    // Appends a further page to what its view shows ("loadMore" and the charts' load more).
+    bool loadsMore = false;
 };
+
+// The view a catalogue task of that name shows its answer in; none for a name it does not know,
+// which counts as touching every view.
+std::optional<BrowserViewId> viewServedBy(std::string_view taskName);
 
 // The flow's part of a completion, run only for the current task of a window that is not
 // closing, after the answer has been stored in its slot.
@@ -61,6 +69,13 @@ using CatalogueCompletion = std::function<void(const BackgroundTask& task, const
 // (superseded) stops here without touching the reference, which belongs to a newer task; the
 // current one releases the reference and empties it; a closing window stops here. Then the
 // answer goes into its slot and `completion` runs. So a late answer never replaces a newer one.
+//
+// A load-more request is the exception: it writes only its own view and answer slot, so a
+// request for another view does not stop it, and it still stores and renders its page (a failed
+// one stays silent: the member has moved on). A newer request for the same view, a request whose
+// view is not known, or the reference being dropped elsewhere (a logout) drops it as any other.
+// While it runs on after the request that replaced it has completed, it is the current request
+// again.
 BackgroundTask::Pointer startCatalogueRequest(CatalogueWindow& window, CatalogueRequest request,
                                               CatalogueCompletion completion);
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "flows/BackgroundTask.h"
 #include "flows/BrowserViewId.h"
 
@@ -33,6 +37,24 @@ public:
     // The loading page and the login page of the data folder, as the views load them.
     std::string loadingPageUrl();
     std::string loginPageUrl();
+
+    // What the catalogue request code (startCatalogueRequest) knows about the current request;
+    // nothing else reads or writes it.
+    struct RequestLedger {
+        // The task it last stored in currentRequestTask(), with the view that task writes (none:
+        // every view) and whether it appends to that view's page; null once it emptied the slot.
+        BackgroundTask::Pointer stored;
+        std::optional<BrowserViewId> storedView;
+        bool storedLoadsMore = false;
+        // The stored task is a replaced load-more waited for again.
+        bool storedWasReplaced = false;
+        // Load-more requests replaced by a request for another view, still to bring their page.
+        std::vector<std::pair<BackgroundTask::Pointer, BrowserViewId>> replacedLoadMores;
+    };
+    RequestLedger& requestLedger() noexcept { return requestLedger_; }
+
+private:
+    RequestLedger requestLedger_;
 };
 
 }  // namespace library

@@ -40,6 +40,7 @@ void startChartRequest(CatalogueWindow& window, ChartType type, std::int32_t pag
                              },
                              {{"type", std::string(chartTypeText(type))}, {"page", page}}};
     request.predecessor = predecessor;
+    request.loadsMore = page > 1;
     startPageRequest(
         window, std::move(request), page_answer_rows::kChart,
         [&window](const BackgroundTask& task) { RequestChartContentTerminated(window, task); });

@@ -74,19 +74,21 @@ void HomeFlows::RequestCategoryTerminated(const Json& answer) {
 }
 
 void HomeFlows::startHomeRequest(const char* taskName) {
-    startCatalogueRequest(
-        window_,
-        {taskName,
-         &TFoliraLib::HomeContentJson,
-         [](const TFoliraLib& service, const TaskParameters& parameters) {
-             return service.HomeRequest(parameters.integer("page"));
-         },
-         {{"page", HomePage_}}},
-        [this](const BackgroundTask&, const Json& answer) { RequestHomeTerminated(answer); });
+    CatalogueRequest request{taskName,
+                             &TFoliraLib::HomeContentJson,
+                             [](const TFoliraLib& service, const TaskParameters& parameters) {
+                                 return service.HomeRequest(parameters.integer("page"));
+                             },
+                             {{"page", HomePage_}}};
+    request.loadsMore = HomePage_ > 1;
+    startCatalogueRequest(window_, std::move(request),
+                          [this](const BackgroundTask& task, const Json& answer) {
+                              RequestHomeTerminated(task.parameters().integer("page"), answer);
+                          });
 }
 
-void HomeFlows::RequestHomeTerminated(const Json& answer) {
-    if (HomePage_ == 1) {
+void HomeFlows::RequestHomeTerminated(std::int32_t page, const Json& answer) {
+    if (page == 1) {
         // A failed first page must not leave the member on the loading page.
         if (!checkStartupChainAnswer(window_, answer)) {
             return;
@@ -97,11 +99,13 @@ void HomeFlows::RequestHomeTerminated(const Json& answer) {
     }
     HomeSectionCount_ = countOf(answer, "count");
     HomeLoadedTotal_ += countOf(answer, "total");
+    const bool everySection = HomeLoadedTotal_ == HomeSectionCount_;
     IBrowserView& home = window_.browser(BrowserViewId::Chromium1);
-    window_.service().renderHomeHtmlFile(home, HomePage_);
-    // The view runs a script asked for after a load or reload on the page that load brings.
-    home.executeScript(
-        std::string(HomeLoadedTotal_ == HomeSectionCount_ ? kHideMoreScript : kShowMoreScript));
+    // The decision goes into the page file too, so the page the load or reload brings shows it
+    // whenever the script below happens to run.
+    window_.service().renderHomeHtmlFile(
+        home, page, everySection ? pages::LoadMoreButton::Hidden : pages::LoadMoreButton::Shown);
+    home.executeScript(std::string(everySection ? kHideMoreScript : kShowMoreScript));
 }
 
 void HomeFlows::loadMore(BrowserViewId sender) {

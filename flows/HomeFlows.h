@@ -35,7 +35,7 @@ private:
     void RequestBannerTerminated(const Json& answer);
     void RequestCategoryTerminated(const Json& answer);
     void startHomeRequest(const char* taskName);
-    void RequestHomeTerminated(const Json& answer);
+    void RequestHomeTerminated(std::int32_t page, const Json& answer);
 
     CatalogueWindow& window_;
     std::int32_t HomePage_ = 0;

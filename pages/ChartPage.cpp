@@ -85,7 +85,7 @@ std::string renderChartFirstPage(ChartKind kind, const Json& clientJson, const J
     page.line(kChartMarker);
     page.line("</div>");
     page.line("</div>");
-    page.line("<div class=\"row\" id=\"btnMore\">");
+    page.line(loadMoreBlockLine(LoadMoreButton::Shown));
     page.line("<div class=\"col-sm-4 col-sm-offset-4 mt30\">");
     page.line(loadMoreLink(kind, 2, topRead));
     page.line("</div>");
@@ -107,7 +107,13 @@ std::string patchChartPage(std::string_view fileText, ChartKind kind, const Json
                            int page, std::string_view baseUrl) {
     const std::string link = loadMoreLink(kind, page + 1, false);
     const LoadMoreMarkers markers{kChartMarker, chartKindTexts(kind).loadMoreFunction, link};
-    return applyLoadMorePatch(fileText, oneLineFragment(rows(chartJson, false, baseUrl)), markers);
+    return withLoadMoreButton(
+        applyLoadMorePatch(fileText, oneLineFragment(rows(chartJson, false, baseUrl)), markers),
+        LoadMoreButton::Shown);
+}
+
+std::string closeChartPage(std::string_view fileText) {
+    return withLoadMoreButton(fileText, LoadMoreButton::Hidden);
 }
 
 }  // namespace library::pages

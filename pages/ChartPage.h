@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pages/AnswerValue.h"
+#include "pages/LoadMorePatch.h"
 
 namespace library::pages {
 
@@ -25,8 +26,13 @@ ChartKindTexts chartKindTexts(ChartKind kind);
 std::string renderChartFirstPage(ChartKind kind, const Json& clientJson, const Json& chartJson,
                                  std::string_view baseUrl);
 
-// The chart file with a further page's rows spliced in and the link asking for `page` + 1.
+// The chart file with a further page's rows spliced in, the link asking for `page` + 1 and
+// "Selebihnya" shown once the page has reloaded.
 std::string patchChartPage(std::string_view fileText, ChartKind kind, const Json& chartJson,
                            int page, std::string_view baseUrl);
+
+// The chart file once the list has no further page: the rows as they are, "Selebihnya" hidden
+// whenever the page loads again.
+std::string closeChartPage(std::string_view fileText);
 
 }  // namespace library::pages

@@ -101,7 +101,8 @@ std::string renderHomeSections(const Json& homeContentJson, std::string_view bas
 }
 
 std::string renderHomePage(const Json& clientJson, const Json& bannerJson,
-                           const Json& homeContentJson, std::string_view baseUrl, int renderCount) {
+                           const Json& homeContentJson, std::string_view baseUrl, int renderCount,
+                           LoadMoreButton button) {
     const PartnerSettings partner = PartnerSettings::fromClientJson(clientJson);
     const Json& client = dataOf(clientJson);
     const std::string rules =
@@ -129,7 +130,7 @@ std::string renderHomePage(const Json& clientJson, const Json& bannerJson,
     page.append(renderHomeSections(homeContentJson, baseUrl));
     page.line(kHomeMarker);
     page.line("</div>");
-    page.line("<div class=\"row\" id=\"btnMore\">");
+    page.line(loadMoreBlockLine(button));
     page.line("<div class=\"col-sm-4 col-sm-offset-4 mt30\">");
     page.line(
         "<a id=\"loadMore\" class=\"btn btn-primary btn-block btn-more\" "
@@ -164,9 +165,11 @@ std::string renderHomePage(const Json& clientJson, const Json& bannerJson,
 }
 
 std::string patchHomePage(std::string_view fileText, const Json& homeContentJson,
-                          std::string_view baseUrl) {
-    return applyLoadMorePatch(
-        fileText, oneLineFragment(renderHomeSections(homeContentJson, baseUrl)), kHomeLoadMore);
+                          std::string_view baseUrl, LoadMoreButton button) {
+    return withLoadMoreButton(
+        applyLoadMorePatch(fileText, oneLineFragment(renderHomeSections(homeContentJson, baseUrl)),
+                           kHomeLoadMore),
+        button);
 }
 
 }  // namespace library::pages

@@ -34,11 +34,31 @@ bool containsIgnoringCase(std::string_view text, std::string_view pattern) {
                        [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
 }
 
+constexpr std::string_view kLoadMoreBlockId = "id=\"btnMore\"";
+
 bool isBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 }  // namespace
+
+std::string loadMoreBlockLine(LoadMoreButton button) {
+    return button == LoadMoreButton::Shown
+               ? "<div class=\"row\" id=\"btnMore\">"
+               : "<div class=\"row\" id=\"btnMore\" style=\"display: none;\">";
+}
+
+std::string withLoadMoreButton(std::string_view fileText, LoadMoreButton button) {
+    const std::string blockLine = loadMoreBlockLine(button);
+    std::string written;
+    written.reserve(fileText.size() + 32);
+    for (const std::string_view line : splitLines(fileText)) {
+        written +=
+            containsIgnoringCase(line, kLoadMoreBlockId) ? std::string_view(blockLine) : line;
+        written += "\r\n";
+    }
+    return written;
+}
 
 std::string oneLineFragment(std::string_view renderedItems) {
     while (!renderedItems.empty() && isBlank(renderedItems.front())) {

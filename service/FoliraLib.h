@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "pages/LoadMorePatch.h"
 #include "service/Downloads.h"
 #include "service/Http.h"
 #include "service/ServiceAnswer.h"
@@ -112,8 +113,10 @@ public:
     // Page generators: each writes its page into the data folder and loads it into the view.
     void renderLoginHtmlFile(IBrowserView& Chr);
     // Page 1 writes "index.html" and loads it; any other page splices the sections of
-    // HomeContentJson into that file and reloads the view.
-    void renderHomeHtmlFile(IBrowserView& Chr, int Page);
+    // HomeContentJson into that file and reloads the view. "Selebihnya" is written in the state
+    // given, so the page that loads shows it so whatever else runs meanwhile.
+    void renderHomeHtmlFile(IBrowserView& Chr, int Page,
+                            pages::LoadMoreButton button = pages::LoadMoreButton::Shown);
     void renderHomeDetailHtmlFile(IBrowserView& Chr, const std::string& Judul);
     void renderCategoryHtmlFile(IBrowserView& Chr);
     // Replaces the category boxes of the category page shown in Chr; writes no file.
@@ -121,7 +124,8 @@ public:
     void renderCategoryContent(IBrowserView& Chr, const std::string& Nama);
     void renderSubCategoryContent(IBrowserView& Chr, const std::string& Nama);
     // Page 1 writes "topChart.html" and loads it; a later page splices its rows into that file
-    // and reloads the view, or only hides the load-more link when the answer's "total" is 0.
+    // and reloads the view, or, when the answer's "total" is 0, hides the load-more link in the
+    // view and in the file (which keeps its rows).
     void renderTopChart(IBrowserView& Chr, int Page);
     void renderLastRead(IBrowserView& Chr, int Page);
     void renderLastView(IBrowserView& Chr, int Page);

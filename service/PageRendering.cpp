@@ -25,7 +25,7 @@ void TFoliraLib::renderLoginHtmlFile(IBrowserView& Chr) {
     }
 }
 
-void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page) {
+void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page, pages::LoadMoreButton button) {
     try {
         if (!HomeContentJson) {
             throw std::runtime_error("no home answer");
@@ -34,9 +34,9 @@ void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page) {
             if (!ClientJson || !BannerJson) {
                 throw std::runtime_error(!ClientJson ? "no partner settings" : "no banner answer");
             }
-            const std::string page = pages::renderHomePage(*ClientJson, *BannerJson,
-                                                           *HomeContentJson, options_.baseUrl,
-                                                           homeRenderCount_);
+            const std::string page =
+                pages::renderHomePage(*ClientJson, *BannerJson, *HomeContentJson, options_.baseUrl,
+                                      homeRenderCount_, button);
             page_files::write(DataPath_, pages::kHomePageFile, page);
             if (homeRenderCount_ == 1) {
                 homeRenderCount_ = 2;
@@ -45,7 +45,7 @@ void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page) {
         } else {
             const std::string patched =
                 pages::patchHomePage(page_files::read(DataPath_, pages::kHomePageFile),
-                                     *HomeContentJson, options_.baseUrl);
+                                     *HomeContentJson, options_.baseUrl, button);
             page_files::write(DataPath_, pages::kHomePageFile, patched);
             Chr.reload();
         }

@@ -4,12 +4,15 @@
 // failing service.
 #include <gtest/gtest.h>
 
+#include <QMetaObject>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -455,6 +458,103 @@ TEST_F(FailingCatalogueTest, TopChartStopsTheRunningRequestTheOtherListsOnlyLetI
         EXPECT_TRUE(run().dialogs.texts().front().starts_with("#527 "))
             << run().dialogs.texts().front();
     }
+}
+
+// A slow most-read list: the member asks for its next page and moves on before it arrives.
+class ReplacedChartLoadMoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service_ = std::make_unique<ServiceProcess>(
+            std::vector<std::string>{"--fault", "/api/wl/listTopRead:latency:1500"});
+        run_ = std::make_unique<CatalogueRun>(*service_);
+        ASSERT_TRUE(run_->startAndLogIn());
+    }
+    static void TearDownTestSuite() {
+        run_.reset();
+        service_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(run_);
+        run().dialogs.clear();
+    }
+    static CatalogueRun& run() { return *run_; }
+
+    // The most-read list's first page, then its page 2 asked for; returns that request and the
+    // rows of page 1.
+    static std::pair<BackgroundTask::Pointer, std::size_t> askForPageTwo() {
+        run().send("topChart");
+        if (!run().shows(View::Chromium6, "topChart.html", "$('#loadMore').attr('onclick')",
+                         "app.loadMoreChart(2)") ||
+            !waitUntil([] { return run().idle(); }, kPatience)) {
+            return {};
+        }
+        const std::size_t rows = run().client().ChartContentJson->at("data").size();
+        run().send("loadMoreChart", {std::int32_t{2}}, View::Chromium6);
+        BackgroundTask::Pointer further = run().main().currentRequestTask();
+        EXPECT_EQ(further->parameters().integer("page"), 2);
+        return {further, rows};
+    }
+    static std::string chartFile() {
+        std::ifstream in(run().dataFolder() / "topChart.html", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Runs every event posted so far: a completion queued before this call has run after it.
+    static void runPostedEvents() {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+        waitUntil([&] { return reached; });
+    }
+
+private:
+    static inline std::unique_ptr<ServiceProcess> service_;
+    static inline std::unique_ptr<CatalogueRun> run_;
+};
+
+TEST_F(ReplacedChartLoadMoreTest, ARequestForAnotherViewStillLetsTheFurtherPageIn) {
+    const auto [further, firstRows] = askForPageTwo();
+    ASSERT_TRUE(further);
+    const Json& section = run().client().HomeContentJson->at("data").at(0);
+    const std::string title = answerText(section, "judul_section");
+    run().send("homeDetail", {answerText(section, "id"), title}, View::Chromium6);
+    EXPECT_FALSE(further->isFinished());
+
+    EXPECT_TRUE(
+        run().shows(View::Chromium2, "index_detail.html", "$('h2.title-section').text()", title));
+    ASSERT_TRUE(waitUntil([&] { return further->isFinished() && run().idle(); }, kPatience));
+    const Json& page = *run().client().ChartContentJson;
+    ASSERT_NE(answerText(page, "total"), "0");
+    EXPECT_TRUE(run().shows(
+        View::Chromium6, "topChart.html",
+        "$('.list-chart-row').length + '|' + $('#loadMore').attr('onclick') + '|' + "
+        "$('#btnMore').is(':visible')",
+        std::to_string(firstRows + page.at("data").size()) + "|app.loadMoreChart(3)|true"));
+    EXPECT_EQ(run().main().frontView(), View::Chromium2);
+    EXPECT_TRUE(run().dialogs.texts().empty());
+}
+
+TEST_F(ReplacedChartLoadMoreTest, ANewerListInTheSameViewDropsIt) {
+    const BackgroundTask::Pointer further = askForPageTwo().first;
+    ASSERT_TRUE(further);
+    run().send("lastView", {}, View::Chromium6);
+    EXPECT_FALSE(further->isFinished());
+    ASSERT_TRUE(waitUntil([&] { return further->isFinished() && run().idle(); }, kPatience));
+    runPostedEvents();
+
+    // The last-viewed list as its own answer gave it, nothing of the most-read list.
+    const Json& lastViewed = *run().client().ChartContentJson;
+    const std::size_t rows = lastViewed.at("data").size();
+    EXPECT_TRUE(
+        run().shows(View::Chromium6, "topChart.html",
+                    "$('.breadcrumb-item.active').text() + '|' + "
+                    "$('.list-chart-row').length + '|' + $('#loadMore').attr('onclick')",
+                    "Terakhir Dilihat|" + std::to_string(rows) + "|app.loadMoreLastView(2)"));
+    const std::string file = chartFile();
+    EXPECT_EQ(occurrences(file, "app.detailFromChart("), rows);
+    EXPECT_EQ(occurrences(file, "loadMoreChart"), 0u);
+    EXPECT_TRUE(run().dialogs.texts().empty());
 }
 
 }  // namespace

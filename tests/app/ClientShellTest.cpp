@@ -1,30 +1,44 @@
 // The client's start-up, main window and shutdown against the real reference service.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "account/FormForgotPass.h"
+#include "account/FormRegistrasi.h"
 #include "app/ClientShell.h"
 #include "app/FormAbout.h"
 #include "app/FormMain.h"
 #include "app/FormSplash.h"
 #include "app/HeaderBar.h"
+#include "app/QtDialogs.h"
 #include "service/BrowserView.h"
 #include "service/FoliraLib.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingDialogs.h"
 
 namespace library {
@@ -396,6 +410,186 @@ TEST(ClientShell, WithoutTheLoadingPageTheMemberIsAskedToRestart) {
         EXPECT_EQ(run.main().isVisible(), !restart);
         EXPECT_FALSE(run.chromium1Url().ends_with(".html")) << run.chromium1Url();
     }
+}
+
+// A service for the start-up that keeps the region lists and the password reset waiting for as
+// long as it runs, and tells which requests it received.
+class AccountRequestsOnHold {
+public:
+    explicit AccountRequestsOnHold(std::string partnerCode = "200") {
+        server_.setHandler([partnerCode](const testing::RawRequest& request) {
+            testing::ScriptedReply reply;
+            const std::string target = request.target();
+            if (target.starts_with("/api/wl/mitra")) {
+                reply.body = Json{{"code", partnerCode},
+                                  {"msg", partnerCode == "200" ? "OK" : "Mitra tidak dikenal"},
+                                  {"data",
+                                   {{"warna_header", "#111"},
+                                    {"warna_button_login", "#222"},
+                                    {"warna_hover_button_login", "#333"},
+                                    {"warna_hover_baca", "#444"},
+                                    {"logo", "l.png"},
+                                    {"logo_login", "ll.png"},
+                                    {"nama", "Perpustakaan Uji"},
+                                    {"keterangan_intro", nullptr},
+                                    {"foto_intro", ""},
+                                    {"daftar_pekerjaan", "Guru;Pelajar"}}}}
+                                 .dump();
+            } else if (target.starts_with("/api/generic/") ||
+                       target.starts_with("/api/wl/forgotPassword")) {
+                reply.stall = true;
+            }
+            return reply;
+        });
+    }
+    std::string baseUrl() const { return server_.baseUrl(); }
+    std::size_t received(const std::string& path) const {
+        std::size_t count = 0;
+        for (const testing::RawRequest& request : server_.requests()) {
+            count += request.target().starts_with(path) ? 1 : 0;
+        }
+        return count;
+    }
+    // Requests to the service's interface, pictures aside.
+    std::size_t serviceRequests() const { return received("/api/"); }
+
+private:
+    testing::LoopbackHttpServer server_;
+};
+
+// Runs every event posted so far: anything queued before this call has run after it.
+void runPostedEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    waitUntil([&] { return reached; });
+}
+
+TEST(ClientShell, ClosingWithARegionListAndAResetInFlightShowsAndStartsNothing) {
+    const AccountRequestsOnHold service;
+    ClientRun run(service.baseUrl());
+    ASSERT_EQ(run.start(), ClientShell::Start::Ready);
+    run.shell->showMainWindow();
+    ASSERT_TRUE(run.waitForLoginPage());
+    auto* const registration = dynamic_cast<TFormRegistrasi*>(run.shell->windows().at(1));
+    auto* const reset = dynamic_cast<TFormForgotPass*>(run.shell->windows().at(7));
+    ASSERT_TRUE(registration != nullptr && reset != nullptr);
+
+    // The member opens both windows from the login page: the province list is requested, then
+    // a reset link.
+    run.main().ProcessMessageReceived(BrowserViewId::Chromium1, ProcessMessage{"register", {}});
+    run.main().ProcessMessageReceived(BrowserViewId::Chromium1, ProcessMessage{"forgotPass", {}});
+    ASSERT_TRUE(registration->isVisible() && reset->isVisible());
+    reset->findChild<QLineEdit*>("Edit1")->setText("demo@perpustakaan.example");
+    QTest::mouseClick(reset->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(registration->runningTaskName(), "provinsiRequest");
+    EXPECT_FALSE(reset->findChild<QPushButton*>("Button1")->isEnabled());
+    // Both wait at the service.
+    ASSERT_TRUE(waitUntil([&] {
+        return service.received("/api/generic/provinsi") == 1 &&
+               service.received("/api/wl/forgotPassword") == 1;
+    }));
+    const std::size_t requests = service.serviceRequests();
+    run.dialogs.clear();
+
+    const fs::path folder = run.dataFolder();
+    EXPECT_TRUE(run.main().close());
+    EXPECT_TRUE(run.closed);
+    EXPECT_FALSE(fs::exists(folder));
+    // The cancelled requests have completed by now; their answers reach no window.
+    runPostedEvents();
+    EXPECT_TRUE(run.dialogs.texts().empty()) << run.dialogs.texts().front();
+    EXPECT_EQ(registration->runningTaskName(), "provinsiRequest");
+    EXPECT_FALSE(reset->findChild<QPushButton*>("Button1")->isEnabled());
+    run.shell.reset();
+    EXPECT_EQ(service.serviceRequests(), requests);
+}
+
+// Ends the process with a message if the test has not finished in time: a deadlock fails loudly
+// instead of hanging until the test runner gives up.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fputs("Watchdog: the test is stuck (a deadlock?)\n", stderr);
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Closes the main window at the moment a worker's box request reaches the main thread: the
+// worker is then waiting for the main thread, which begins the close first.
+class CloseWhenAWorkerAsksForABox final : public QObject {
+public:
+    explicit CloseWhenAWorkerAsksForABox(ClientShell& shell) : shell_(shell) {}
+    bool closed = false;
+    bool accepted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall && !closed) {
+            closed = true;
+            accepted = shell_.mainWindow()->close();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ClientShell& shell_;
+};
+
+TEST(ClientShell, AWorkerWaitingForABoxDoesNotHoldUpTheClose) {
+    // The partner settings fail, so the login page's worker asks for its error box.
+    const AccountRequestsOnHold service("500");
+    QtDialogs dialogs;
+    ServiceOptions options;
+    options.baseUrl = service.baseUrl();
+    options.dataFolderParent =
+        (testing::IsolatedEnvironment::current().root() / "worker-box").string();
+    ClientShell shell(
+        dialogs, options,
+        ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
+    // A real box must never stay open in a test: any that opens is counted and closed.
+    int boxesOpened = 0;
+    QTimer boxCloser;
+    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
+        if (auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxesOpened;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    boxCloser.start(10);
+    CloseWhenAWorkerAsksForABox closer(shell);
+    dialogs.installEventFilter(&closer);
+
+    ASSERT_EQ(shell.start(), ClientShell::Start::Ready);
+    const fs::path folder = shell.dataPath();
+    const Watchdog watchdog(std::chrono::seconds(60));
+    shell.showMainWindow();
+    ASSERT_TRUE(waitUntil([&] { return closer.closed; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(closer.accepted);
+    runPostedEvents();
+    EXPECT_EQ(boxesOpened, 0);
+    EXPECT_EQ(shell.splash(), nullptr);
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace

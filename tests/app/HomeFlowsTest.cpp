@@ -81,6 +81,14 @@ private:
     mutable std::string lastShown_;
 };
 
+// Runs every event posted so far: a completion queued before this call has run after it.
+void runPostedEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    waitUntil([&] { return reached; });
+}
+
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -262,6 +270,97 @@ TEST_F(HomeFlowTest, I_LogoutWithTheServiceDownStillLogsOutHere) {
     EXPECT_TRUE(run().dialogs.texts().front().starts_with(" #387 "))
         << run().dialogs.texts().front();
     EXPECT_TRUE(waitUntil([] { return run().url().ends_with("/login.html"); }));
+}
+
+// A slow home page: the member asks for more and moves on before it arrives.
+class ReplacedHomeLoadMoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service_ = std::make_unique<ServiceProcess>(
+            std::vector<std::string>{"--fault", "/api/wl/listHomepage:latency:1500"});
+        run_ = std::make_unique<HomeRun>(service_->baseUrl());
+        ASSERT_TRUE(run_->startAndShowLogin());
+    }
+    static void TearDownTestSuite() {
+        run_.reset();
+        service_.reset();
+    }
+    static HomeRun& run() { return *run_; }
+
+    // Logs in to home page 1 and asks for the next page; returns that request.
+    static BackgroundTask::Pointer logInAndAskForMore() {
+        run().dialogs.clear();
+        run().send("login", {std::string(DemoEmail), std::string(DemoPassword)});
+        if (!run().homePageShows(10, true)) {
+            return nullptr;
+        }
+        run().send("loadMore");
+        BackgroundTask::Pointer further = run().main().currentRequestTask();
+        EXPECT_EQ(further->name(), "HomeContent");
+        return further;
+    }
+    static void logOut() {
+        run().dialogs.scriptConfirmation(true);
+        run().send("logout");
+        ASSERT_TRUE(waitUntil([] { return !run().headerShown(); }, kPatience));
+        ASSERT_TRUE(waitUntil([] { return run().url().ends_with("/login.html"); }));
+    }
+
+private:
+    static inline std::unique_ptr<ServiceProcess> service_;
+    static inline std::unique_ptr<HomeRun> run_;
+};
+
+TEST_F(ReplacedHomeLoadMoreTest, ARequestForAnotherViewStillLetsTheFurtherPageIn) {
+    struct Case {
+        std::string message;
+        BrowserViewId view;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"homeDetail", BrowserViewId::Chromium2, "index_detail.html"},
+        {"topChart", BrowserViewId::Chromium6, "topChart.html"},
+        {"lastView", BrowserViewId::Chromium6, "topChart.html"},
+    };
+    for (const Case& c : cases) {
+        const BackgroundTask::Pointer further = logInAndAskForMore();
+        ASSERT_TRUE(further) << c.message;
+        const Json& section = run().service().HomeContentJson->at("data").at(0);
+        std::vector<TaskValue> arguments;
+        if (c.message == "homeDetail") {
+            arguments = {answerText(section, "id"), answerText(section, "judul_section")};
+        }
+        run().send(c.message, arguments);
+        EXPECT_FALSE(further->isFinished()) << c.message;
+        // The most-read list no longer stops it: it writes only the home view.
+        EXPECT_FALSE(further->isCancelled()) << c.message;
+
+        EXPECT_TRUE(run().homePageShows(14, false)) << c.message;
+        EXPECT_EQ(run().main().homeFlows().HomeLoadedTotal(), 14) << c.message;
+        EXPECT_TRUE(waitUntil([&] { return run().url(c.view).ends_with("/" + c.file); }, kPatience))
+            << c.message;
+        EXPECT_EQ(run().main().frontView(), c.view) << c.message;
+        EXPECT_TRUE(waitUntil([] { return run().main().currentRequestTask() == nullptr; }));
+        EXPECT_TRUE(run().dialogs.texts().empty()) << c.message;
+        logOut();
+    }
+}
+
+TEST_F(ReplacedHomeLoadMoreTest, ALogoutAfterwardsStillDropsIt) {
+    const BackgroundTask::Pointer further = logInAndAskForMore();
+    ASSERT_TRUE(further);
+    const Json& section = run().service().HomeContentJson->at("data").at(0);
+    run().send("homeDetail", {answerText(section, "id"), answerText(section, "judul_section")});
+    ASSERT_TRUE(waitUntil(
+        [] { return run().url(BrowserViewId::Chromium2).ends_with("/index_detail.html"); },
+        kPatience));
+    logOut();
+    ASSERT_TRUE(waitUntil([&] { return further->isFinished(); }, kPatience));
+    runPostedEvents();
+    EXPECT_TRUE(run().url().ends_with("/login.html")) << run().url();
+    EXPECT_EQ(run().main().homeFlows().HomeLoadedTotal(), 10);
+    EXPECT_EQ(occurrences(run().homeFile(), "class=\"col-sm-12 section-item\""), 10u);
+    EXPECT_EQ(run().main().currentRequestTask(), nullptr);
 }
 
 // Forwards every request to the reference service, except the banner list, which it answers

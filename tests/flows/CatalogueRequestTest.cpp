@@ -2,6 +2,8 @@
 // context talks to the real reference service, the views and boxes record what they were asked.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <array>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "flows/CatalogueRequest.h"
+#include "flows/ChartFlows.h"
 #include "flows/HomeFlows.h"
 #include "service/FoliraLib.h"
 #include "tests/server/ServiceProcess.h"
@@ -247,6 +250,41 @@ TEST_F(CatalogueRequestTest, ASupersededCompletionStoresRendersAndShowsNothing) 
     EXPECT_EQ(rendered, std::vector<std::string>{"second"});
     EXPECT_EQ(window.current, nullptr);
     EXPECT_TRUE(window.boxes().texts().empty());
+}
+
+// Runs every event posted so far: a completion queued before this call has run after it.
+void runPostedEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    waitUntil([&] { return reached; });
+}
+
+TEST_F(CatalogueRequestTest, AReplacedLoadMoreIsWaitedForAgainAndFailsSilently) {
+    ServiceProcess slow({"--fault", "/api/wl/listTopRead:latency:1500", "--fault",
+                         "/api/wl/listTopRead:status:502"});
+    WindowDouble window(slow.baseUrl());
+    login(window.service());
+    chart_flows::furtherPage(window, chart_flows::ChartType::TopRead, 2);
+    const BackgroundTask::Pointer further = window.current;
+    bool sectionRendered = false;
+    startPageRequest(window, sectionRequest("1"), page_answer_rows::kHomeSectionDetail,
+                     [&](const BackgroundTask&) { sectionRendered = true; });
+    EXPECT_FALSE(further->isCancelled());
+
+    // The section completes first; the chart page still on its way is the current request again.
+    ASSERT_TRUE(waitUntil([&] { return sectionRendered; }, std::chrono::seconds(20)));
+    EXPECT_EQ(window.current, further);
+    ASSERT_TRUE(waitUntil([&] { return window.current == nullptr; }, std::chrono::seconds(20)));
+    runPostedEvents();
+    // Its failure is not brought to the member, who is on the section page now.
+    EXPECT_TRUE(window.boxes().texts().empty());
+    EXPECT_TRUE(window.fronts.empty());
+    const std::vector<RecordingBrowserView::Call> onlyHidden = {
+        {RecordingBrowserView::Operation::ExecuteScript,
+         std::string(chart_flows::kHideMoreScript)}};
+    EXPECT_EQ(window.view(BrowserViewId::Chromium6).calls(), onlyHidden);
+    EXPECT_EQ(answerText(*window.service().ChartContentJson, "code"), "500");
 }
 
 TEST_F(CatalogueRequestTest, ACompletionAfterTheWindowAgreedToCloseChangesNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,6 +194,66 @@ TEST(BackgroundTask, TerminateAllEndsEveryRunningBody) {
     for (const auto& task : tasks) {
         EXPECT_TRUE(task->isFinished());
     }
+}
+
+// Waits on this thread, without running the event loop, until the task's body has returned: its
+// messages and completion are then queued and none of them has run.
+bool bodyReturnedWithoutDelivering(const BackgroundTask& task) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!task.isFinished()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(BackgroundTask, TerminateAllDropsWhatWasStillToBeDelivered) {
+    QObject owner;
+    std::vector<std::string> delivered;
+    auto queued = BackgroundTask::create(
+        "kotaRequest",
+        [](TaskContext& context) {
+            context.post(1, std::string("sebelum"));
+            context.setAnswer({{"code", "200"}});
+        },
+        &owner);
+    queued->onMessage([&](std::uint16_t, const TaskValue&) { delivered.push_back("message"); })
+        .onCompleted([&](const BackgroundTask&) { delivered.push_back("completion"); });
+    auto running = BackgroundTask::create(
+        "RequestReset",
+        [](TaskContext& context) {
+            waitForCancellation(context);
+            context.post(2, std::string("sesudah"));
+        },
+        &owner);
+    running
+        ->onMessage([&](std::uint16_t, const TaskValue&) { delivered.push_back("late message"); })
+        .onCompleted([&](const BackgroundTask&) { delivered.push_back("late completion"); });
+    queued->run();
+    running->run();
+    ASSERT_TRUE(bodyReturnedWithoutDelivering(*queued));
+
+    BackgroundTask::terminateAll();
+    EXPECT_TRUE(running->isFinished());
+    EXPECT_TRUE(queued->isAbandoned());
+    EXPECT_TRUE(running->isAbandoned());
+    // Everything posted so far, and a little beyond, has been handled.
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return reached; }));
+    EXPECT_TRUE(delivered.empty()) << delivered.front();
+
+    // A task started afterwards (a later run in the same process) is delivered as usual.
+    bool completed = false;
+    auto later = BackgroundTask::create(
+        "provinsiRequest", [](TaskContext&) {}, &owner);
+    later->onCompleted([&](const BackgroundTask&) { completed = true; });
+    later->run();
+    EXPECT_TRUE(waitUntil([&] { return completed; }));
+    EXPECT_FALSE(later->isAbandoned());
 }
 
 TEST(BackgroundTask, RunsOnlyOnce) {

@@ -178,6 +178,29 @@ TEST(ChartPageTest, FurtherPagesAdvanceTheLinkAndKeepOneMarker) {
     EXPECT_EQ(occurrences(patched, "app.detailFromChart("), 4u);
 }
 
+// A chart reloaded after a further page offers the next one; once the list has no further page
+// the file hides the button too, with every row and the link as they were.
+TEST(ChartPageTest, TheFileSaysWhetherTheListGoesOn) {
+    const std::string shownBlock = "<div class=\"row\" id=\"btnMore\">";
+    const std::string hiddenBlock = "<div class=\"row\" id=\"btnMore\" style=\"display: none;\">";
+    const Json chart = {{"total", 1}, {"data", Json::array({tile("5", "Buku")})}};
+    const std::string first = renderChartFirstPage(ChartKind::LastView, clientJson(), chart, Base);
+    EXPECT_EQ(occurrences(first, shownBlock), 1u);
+
+    const std::string closed = closeChartPage(first);
+    EXPECT_EQ(occurrences(closed, hiddenBlock), 1u);
+    EXPECT_EQ(occurrences(closed, "id=\"btnMore\""), 1u);
+    std::string reopened = closed;
+    reopened.replace(reopened.find(hiddenBlock), hiddenBlock.size(), shownBlock);
+    EXPECT_EQ(reopened, first);
+
+    const Json more = {{"total", 1}, {"data", Json::array({tile("6", "Lagi")})}};
+    const std::string patched = patchChartPage(closed, ChartKind::LastView, more, 2, Base);
+    EXPECT_EQ(occurrences(patched, shownBlock), 1u);
+    EXPECT_EQ(occurrences(patched, "id=\"btnMore\""), 1u);
+    EXPECT_EQ(occurrences(patched, "app.detailFromChart("), 2u);
+}
+
 }  // namespace
 }  // namespace library::pages
 

@@ -218,5 +218,41 @@ TEST(HomePage, AFurtherPageWithoutSectionsStillReplacesTheScriptLine) {
     EXPECT_NE(patched.find("$(document).ready(readyFunctionScript(2));"), std::string::npos);
 }
 
+// The state of "Selebihnya" is part of the file: whatever the file said before, the page written
+// or patched says what it is given, and nothing else of the file changes with it.
+TEST(HomePage, TheLoadMoreStateIsWrittenIntoTheFile) {
+    const std::string shownBlock = "<div class=\"row\" id=\"btnMore\">";
+    const std::string hiddenBlock = "<div class=\"row\" id=\"btnMore\" style=\"display: none;\">";
+    const Json first = home(Json::array({section("1", "Pertama")}), 2);
+    const std::string shown = renderHomePage(client(), kBanners, first, kBase, 1);
+    const std::string hidden =
+        renderHomePage(client(), kBanners, first, kBase, 1, LoadMoreButton::Hidden);
+    EXPECT_EQ(occurrences(shown, shownBlock), 1u);
+    EXPECT_EQ(occurrences(shown, "btnMore\" style"), 0u);
+    EXPECT_EQ(occurrences(hidden, hiddenBlock), 1u);
+    EXPECT_EQ(occurrences(hidden, shownBlock), 0u);
+    std::string unhidden = hidden;
+    unhidden.replace(unhidden.find(hiddenBlock), hiddenBlock.size(), shownBlock);
+    EXPECT_EQ(unhidden, shown);
+
+    const Json more = home(Json::array({section("2", "Kedua")}), 2);
+    const struct {
+        const std::string* file;
+        LoadMoreButton button;
+        const std::string* block;
+    } cases[] = {
+        {&shown, LoadMoreButton::Hidden, &hiddenBlock},
+        {&shown, LoadMoreButton::Shown, &shownBlock},
+        {&hidden, LoadMoreButton::Shown, &shownBlock},
+        {&hidden, LoadMoreButton::Hidden, &hiddenBlock},
+    };
+    for (const auto& c : cases) {
+        const std::string patched = patchHomePage(*c.file, more, kBase, c.button);
+        EXPECT_EQ(occurrences(patched, "id=\"btnMore\""), 1u);
+        EXPECT_EQ(occurrences(patched, *c.block), 1u);
+        EXPECT_EQ(occurrences(patched, "section-item"), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace library::pages

@@ -79,9 +79,16 @@ TEST_F(CataloguePageFiles, ChartPagesAreWrittenOncePatchedAfterwardsAndHiddenAtT
     EXPECT_EQ(view.calls()[2],
               (RecordingBrowserView::Call{Operation::ExecuteScript, "$(\"#btnMore\").show()"}));
 
+    // The rows stay as they were; the button is hidden in the view and in the file, so a reload
+    // still on its way cannot bring it back.
     service->ChartContentJson = rows(0, 0);
     service->renderTopChart(view, 3);
-    EXPECT_EQ(readBytes(dataPath() / "topChart.html"), patched);  // untouched
+    std::string closed = patched;
+    const std::string shownBlock = "<div class=\"row\" id=\"btnMore\">";
+    ASSERT_NE(closed.find(shownBlock), std::string::npos);
+    closed.replace(closed.find(shownBlock), shownBlock.size(),
+                   "<div class=\"row\" id=\"btnMore\" style=\"display: none;\">");
+    EXPECT_EQ(readBytes(dataPath() / "topChart.html"), closed);
     EXPECT_EQ(view.calls().back(),
               (RecordingBrowserView::Call{Operation::ExecuteScript, "$(\"#btnMore\").hide()"}));
     EXPECT_TRUE(dialogs.shown().empty());
