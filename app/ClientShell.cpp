@@ -3,11 +3,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include "app/FormAbout.h"
 #include "app/FormAnnotSettings.h"
 #include "app/FormBookmark.h"
-#include "app/FormInfoBuku.h"
 #include "app/FormMain.h"
 #include "app/FormNotes.h"
 #include "app/FormSplash.h"
@@ -15,6 +16,8 @@
 #include "account/FormForgotPass.h"
 #include "account/FormRegistrasi.h"
 #include "flows/BackgroundTask.h"
+#include "reader/FormInfoBuku.h"
+#include "reader/Reader.h"
 #include "service/FoliraLib.h"
 
 namespace library {
@@ -57,7 +60,9 @@ ClientShell::Start ClientShell::start() {
     FormRegistrasi = std::make_unique<TFormRegistrasi>(*FormSplash->service(), dialogs_);
     FormSticky = std::make_unique<TFormSticky>();
     FormNotes = std::make_unique<TFormNotes>();
-    FormInfoBuku = std::make_unique<TFormInfoBuku>();
+    FormInfoBuku =
+        std::make_unique<TFormInfoBuku>(FormMain->reader().OpenBooks(), dialogs_, hooks_.openUrl);
+    FormInfoBuku->connectInfoButton(*FormMain->readerToolbar().btnInfo, *FormMain->pageControl());
     FormAnnotSettings = std::make_unique<TFormAnnotSettings>();
     FormBookmark = std::make_unique<TFormBookmark>();
     FormForgotPass = std::make_unique<TFormForgotPass>(*FormSplash->service(), dialogs_);

@@ -9,12 +9,16 @@
 
 #include "reader/PdfView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderTextTools.h"
 #include "reader/ReaderToolbar.h"
 
 namespace library {
 
 Reader::Reader(ReaderHost& host) : QObject(nullptr), host_(host), toolbar_(host.readerToolbar()) {
     connectToolbar();
+    textTools_ = std::make_unique<ReaderTextTools>(
+        ReaderTextContext{toolbar_, *host.pageControl(), OpenBooks_, TabSettings_, host.dialogs(),
+                          host.searchingFlag()});
 }
 
 Reader::~Reader() = default;
