@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <exception>
 
@@ -20,12 +21,13 @@ void CitationCopy::connectView(PdfView* view) {
 }
 
 QString CitationCopy::selectedPassage(const PdfView& view) {
+    // The selection's characters, split where its line rectangles split: at the line breaks the
+    // library puts between lines. (Asking the library for the text inside each line rectangle
+    // costs several milliseconds a line and drops the character the rectangle ends on.)
     const TextSelection selection = view.selection();
-    QStringList lines;
-    for (const PageRect& line : view.textRects(selection.start, selection.length)) {
-        lines.append(view.textInRect(view.pageToDevice(line)));
-    }
-    return joinPassageLines(lines);
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    return joinPassageLines(
+        view.pageText(view.pageIndex(), selection.start, selection.length).split(lineBreak));
 }
 
 void CitationCopy::PDFViewKeyUp(PdfView* view, int key, Qt::KeyboardModifiers modifiers) {

@@ -24,7 +24,7 @@ public:
     // The key-up handler of every reader view.
     void PDFViewKeyUp(PdfView* view, int key, Qt::KeyboardModifiers modifiers);
 
-    // The passage the view's selection covers: the text inside each of its line rectangles.
+    // The passage the view's selection covers, its lines joined by single spaces.
     static QString selectedPassage(const PdfView& view);
 
 private:
