@@ -86,7 +86,11 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
     QWidget* const tab = context_.tabs.currentWidget();
     PdfView* const view = ReaderTextContext::viewIn(tab);
     bookOpened(view);  // a book whose texts are not being read yet
-    const auto texts = texts_.at(view);
+    const auto found = texts_.find(view);
+    if (found == texts_.end()) {
+        return;  // a view without a document
+    }
+    const std::shared_ptr<PageTexts> texts = found->second;
     const std::string idBaca = context_.settingsOf(tab)->IdBaca;
     const int displayed = view->pageIndex();
     const int step = direction == kTowardsEnd ? 1 : -1;

@@ -150,6 +150,17 @@ TEST_F(CitationCopyTest, OneEntryPerLabelAndPassage) {
                                         {"page":"2","text":""}])"));
 }
 
+TEST_F(CitationCopyTest, APassageFromTheMiddleOfOneLineToTheMiddleOfTheNext) {
+    PdfView* const view = open(0);
+    const QString text = view->pageText(0);
+    const int from = static_cast<int>(text.indexOf(QStringLiteral("buku")));
+    const int to = static_cast<int>(text.indexOf(QStringLiteral("setiap"))) + 6;
+    view->selectText(from, to - from);
+    press(view, Qt::ControlModifier);
+    EXPECT_TRUE(systemClipboard().endsWith("\r\nFrase : buku setiap"));
+    EXPECT_EQ(copied().at(0).at("text"), "buku setiap");
+}
+
 TEST_F(CitationCopyTest, ThePassageKeepsItsUnicodeText) {
     PdfView* const view = open(0);
     view->setPageIndex(2);
