@@ -59,6 +59,8 @@ using namespace library;
 
 constexpr int kPages = 1000;
 const QString kKeyword = QStringLiteral("zamrud");
+// The period of the timer that notes the turns of the main thread's event loop.
+constexpr int kTurnMilliseconds = 5;
 
 // Dense pages of words in lines, like a book's body text; the keyword on the last page only.
 QByteArray makeBook() {
@@ -188,14 +190,14 @@ public:
     };
 
     // Starts a forward search for the keyword and runs the event loop until it has ended. A
-    // timer of 1 ms notes every turn of the loop (without keeping the processor busy).
+    // precise timer notes every turn of the loop (without keeping the processor busy).
     Run searchForward() {
         toolbar_.edSearch->setText(kKeyword);
         Run run;
         QEventLoop loop;
         QTimer turns;
         turns.setTimerType(Qt::PreciseTimer);
-        turns.setInterval(1);
+        turns.setInterval(kTurnMilliseconds);
         QElapsedTimer clock;
         double lastTurn = 0;
         double applyStarted = -1;
@@ -258,7 +260,7 @@ double idleGap(double seconds) {
     QEventLoop loop;
     QTimer turns;
     turns.setTimerType(Qt::PreciseTimer);
-    turns.setInterval(1);
+    turns.setInterval(kTurnMilliseconds);
     QElapsedTimer clock;
     double lastTurn = 0;
     double longest = 0;
@@ -321,7 +323,19 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
     double searchProcessor = 0;
     double bareProcessor = 0;
     double idleLongest = 0;
+    bool bareFirst = false;
     for (auto _ : state) {
+        // The bare loop before the search every other time, so that neither side gains from
+        // going second.
+        const auto bare = [&] {
+            const std::clock_t bareStart = std::clock();
+            bareTotal += bareTextLoop();
+            bareProcessor += static_cast<double>(std::clock() - bareStart) / CLOCKS_PER_SEC;
+        };
+        state.PauseTiming();
+        if (bareFirst) {
+            bare();
+        }
         PdfView* const view = reader().open();
         if (view == nullptr) {
             state.SkipWithError("no document");
@@ -330,26 +344,27 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
         // Laid out and its first page on show, as the reader shows a book it opens.
         QCoreApplication::sendPostedEvents();
         view->repaintNow();
+        state.ResumeTiming();
         const std::clock_t processor = std::clock();
         const ReaderBench::Run run = reader().searchForward();
         searchProcessor += static_cast<double>(std::clock() - processor) / CLOCKS_PER_SEC;
-        const double seconds = run.seconds;
         longestGap = std::max(longestGap, run.longestGap);
         applying += run.applying;
         if (view->pageIndex() != kPages - 1 || view->highlightRects().size() != 1) {
             state.SkipWithError("the last page was not found and marked");
             break;
         }
-        state.SetIterationTime(seconds);
-        searchTotal += seconds;
+        state.SetIterationTime(run.seconds);
+        searchTotal += run.seconds;
 
         state.PauseTiming();
         reader().close();
-        const std::clock_t bareStart = std::clock();
-        bareTotal += bareTextLoop();
-        bareProcessor += static_cast<double>(std::clock() - bareStart) / CLOCKS_PER_SEC;
+        if (!bareFirst) {
+            bare();
+        }
+        bareFirst = !bareFirst;
         popplerTotal += pdftotext(file);
-        idleLongest = std::max(idleLongest, idleGap(seconds));
+        idleLongest = std::max(idleLongest, idleGap(run.seconds));
         state.ResumeTiming();
     }
     const auto iterations = static_cast<double>(state.iterations());
@@ -420,7 +435,7 @@ void CopyFullPage(benchmark::State& state) {
 BENCHMARK(FirstSearch_BesideBareGetAllText)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);
 BENCHMARK(RepeatSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(CopyFullPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
