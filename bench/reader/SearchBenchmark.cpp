@@ -3,13 +3,17 @@
 // reader's toolbar and tabs. Figures beside baselines measured in the same run:
 //   FirstSearch   the view loaded and its first page painted, the book's page texts started as
 //                 the reader starts them, and at once a forward search from page 0 -> the last
-//                 page turned to and marked. Baseline: a bare loop of QPdfDocument::getAllText
-//                 over pages 1..999 of a fresh document (bare_ms, search/bare, and the ratio of
-//                 the process's processor times, which other work on the machine disturbs
-//                 less); pdftotext over the same pages. max_gap_ms: the longest the main
-//                 thread's event loop went without a turn while the pages were scanned;
-//                 apply_ms: the found page turned to and marked on the main thread;
-//                 idle_gap_ms: the longest gap of an idle loop as long as a search, beside it.
+//                 page turned to and marked.
+//                 Baseline: a bare loop of QPdfDocument::getAllText over pages 1..999 of a fresh
+//                 document on the main thread (bare_ms, search/bare; opened+search/bare counts
+//                 from the view's load, its first paint included; cpu search/bare: the process's
+//                 processor times, which other work on the machine disturbs less), and the same
+//                 loop on a thread of its own (bare_worker_ms, search/bare_worker): the texts
+//                 are read on a worker, and a thread of its own allocates apart from the main
+//                 thread. pdftotext over the same pages (pdftotext_ms).
+//                 max_gap_ms: the longest the main thread's event loop went without a turn while
+//                 the pages were scanned; idle_gap_ms: the same of an idle loop as long as the
+//                 search, beside it; apply_ms: the found page turned to and marked.
 //   RepeatSearch  the same search again from page 0, the texts at hand.
 //   CopyFullPage  Ctrl+C released on a view with a whole page selected -> block on the
 //                 clipboard and entry recorded. rects_text_ms: the same passage asked of the
@@ -44,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "reader/CitationCopy.h"
 #include "reader/InBookSearch.h"
@@ -323,6 +328,8 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
     double searchProcessor = 0;
     double bareProcessor = 0;
     double idleLongest = 0;
+    double fromOpeningTotal = 0;
+    double bareWorkerTotal = 0;
     bool bareFirst = false;
     for (auto _ : state) {
         // The bare loop before the search every other time, so that neither side gains from
@@ -331,11 +338,15 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
             const std::clock_t bareStart = std::clock();
             bareTotal += bareTextLoop();
             bareProcessor += static_cast<double>(std::clock() - bareStart) / CLOCKS_PER_SEC;
+            std::thread worker([&] { bareWorkerTotal += bareTextLoop(); });
+            worker.join();
         };
         state.PauseTiming();
         if (bareFirst) {
             bare();
         }
+        QElapsedTimer sinceOpening;
+        sinceOpening.start();
         PdfView* const view = reader().open();
         if (view == nullptr) {
             state.SkipWithError("no document");
@@ -344,6 +355,7 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
         // Laid out and its first page on show, as the reader shows a book it opens.
         QCoreApplication::sendPostedEvents();
         view->repaintNow();
+        const double opening = secondsOf(sinceOpening);
         state.ResumeTiming();
         const std::clock_t processor = std::clock();
         const ReaderBench::Run run = reader().searchForward();
@@ -356,6 +368,7 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
         }
         state.SetIterationTime(run.seconds);
         searchTotal += run.seconds;
+        fromOpeningTotal += opening + run.seconds;
 
         state.PauseTiming();
         reader().close();
@@ -371,6 +384,9 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
     state.counters["bare_ms"] = bareTotal * 1e3 / iterations;
     state.counters["pdftotext_ms"] = popplerTotal * 1e3 / iterations;
     state.counters["search/bare"] = searchTotal / bareTotal;
+    state.counters["opened+search/bare"] = fromOpeningTotal / bareTotal;
+    state.counters["bare_worker_ms"] = bareWorkerTotal * 1e3 / iterations;
+    state.counters["search/bare_worker"] = searchTotal / bareWorkerTotal;
     state.counters["cpu search/bare"] = searchProcessor / bareProcessor;
     state.counters["max_gap_ms"] = longestGap * 1e3;
     state.counters["apply_ms"] = applying * 1e3 / iterations;
