@@ -3,16 +3,18 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include "app/FormAbout.h"
 #include "app/FormBookmark.h"
-#include "app/FormInfoBuku.h"
 #include "app/FormMain.h"
 #include "app/FormSplash.h"
 #include "account/FormForgotPass.h"
 #include "account/FormRegistrasi.h"
 #include "flows/BackgroundTask.h"
 #include "reader/FormAnnotSettings.h"
+#include "reader/FormInfoBuku.h"
 #include "reader/FormNotes.h"
 #include "reader/FormSticky.h"
 #include "reader/Reader.h"
@@ -59,7 +61,9 @@ ClientShell::Start ClientShell::start() {
     FormRegistrasi = std::make_unique<TFormRegistrasi>(*FormSplash->service(), dialogs_);
     FormSticky = std::make_unique<TFormSticky>(dialogs_);
     FormNotes = std::make_unique<TFormNotes>(dialogs_);
-    FormInfoBuku = std::make_unique<TFormInfoBuku>();
+    FormInfoBuku =
+        std::make_unique<TFormInfoBuku>(FormMain->reader().OpenBooks(), dialogs_, hooks_.openUrl);
+    FormInfoBuku->connectInfoButton(*FormMain->readerToolbar().btnInfo, *FormMain->pageControl());
     FormAnnotSettings = std::make_unique<TFormAnnotSettings>(dialogs_);
     FormBookmark = std::make_unique<TFormBookmark>();
     FormForgotPass = std::make_unique<TFormForgotPass>(*FormSplash->service(), dialogs_);

@@ -101,6 +101,7 @@ public:
     void showReaderPanel() override;
     void setFrontBrowserView(BrowserViewId view) override;
     std::string sentenceKeyword() const override { return searchFlows_.SentenceKeyword(); }
+    std::atomic<bool>& searchingFlag() override { return IsSearching; }
 
     // Login and logout.
     static constexpr const char* kEmptyLoginFields = "Nama Pengguna Dan Kata Sandi Wajib Diisi";

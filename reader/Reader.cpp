@@ -10,6 +10,7 @@
 #include "reader/PdfView.h"
 #include "reader/ReaderAnnotations.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderTextTools.h"
 #include "reader/ReaderToolbar.h"
 
 namespace library {
@@ -20,6 +21,9 @@ Reader::Reader(ReaderHost& host)
       toolbar_(host.readerToolbar()),
       annotations_(std::make_unique<ReaderAnnotations>(*this, host)) {
     connectToolbar();
+    textTools_ = std::make_unique<ReaderTextTools>(
+        ReaderTextContext{toolbar_, *host.pageControl(), OpenBooks_, TabSettings_, host.dialogs(),
+                          host.searchingFlag()});
 }
 
 Reader::~Reader() = default;

@@ -20,6 +20,7 @@ namespace library {
 class PdfView;
 class ReaderAnnotations;
 class ReaderHost;
+class ReaderTextTools;
 struct ReaderToolbar;
 
 // The book reader of the main window: borrowing a book from the catalogue pages, opening it in
@@ -83,6 +84,8 @@ public:
     void cmbZoomChange(int index);
     void ButtonAnnotClick(ToolButton button);
     void PageControl1Change();
+    // The in-book search and the copy with citation.
+    ReaderTextTools& textTools() const noexcept { return *textTools_; }
 
 private:
     struct Borrowing;
@@ -142,6 +145,7 @@ private:
     RetryPolicy retryPolicy_ = RetryPolicy::standard();
     std::shared_ptr<std::atomic<bool>> hurry_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<ReaderAnnotations> annotations_;
+    std::unique_ptr<ReaderTextTools> textTools_;
 };
 
 }  // namespace library

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "flows/CatalogueWindow.h"
@@ -21,6 +22,8 @@ public:
     // Brings the view to the front of the browser panel without showing that panel.
     virtual void setFrontBrowserView(BrowserViewId view) = 0;
     virtual std::string sentenceKeyword() const = 0;
+    // True while a catalogue search or an in-book search runs; written by their workers too.
+    virtual std::atomic<bool>& searchingFlag() = 0;
 };
 
 }  // namespace library

@@ -14,6 +14,7 @@
 #include "reader/ReaderAnnotations.h"
 #include "reader/ReaderDocuments.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderTextTools.h"
 #include "reader/ReaderToolbar.h"
 #include "service/Dialogs.h"
 
@@ -49,6 +50,7 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         if (!view->load(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
             throw std::runtime_error("Berkas buku bukan dokumen PDF yang dapat dibuka");
         }
+        textTools_->bookOpened(view);
         view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
         view->setAllowUserTextSelection(false);
         toolbar_.cmbZoom->setCurrentIndex(2);
@@ -139,6 +141,7 @@ void Reader::connectView(PdfView* view, QWidget* tab) {
     connect(view, &PdfView::keyUp, this,
             [this, tab](int, Qt::KeyboardModifiers) { resetIdle(tab); });
     annotations_->connectView(view);
+    textTools_->connectView(view);
     // Wheel and keys may reach the view's inner widgets first.
     view->installEventFilter(this);
     for (QWidget* const inner : view->findChildren<QWidget*>()) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "reader/ReaderTextContext.h"
+
+namespace library {
+
+class PdfView;
+
+// Copy with citation: Ctrl+C (with or without Shift) on a reader view puts the selected passage
+// on the system clipboard inside a block naming the book and the page (journals leave the
+// clipboard alone) and records the passage once per page label in the book's copied-text
+// document.
+class CitationCopy final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kFailureTag = "Error Exception #2350 : ";
+
+    explicit CitationCopy(ReaderTextContext context);
+
+    void connectView(PdfView* view);
+    // The key-up handler of every reader view.
+    void PDFViewKeyUp(PdfView* view, int key, Qt::KeyboardModifiers modifiers);
+
+    // The passage the view's selection covers, its lines joined by single spaces.
+    static QString selectedPassage(const PdfView& view);
+
+private:
+    ReaderTextContext context_;
+};
+
+}  // namespace library

@@ -1,0 +1,171 @@
+#include "reader/InBookSearch.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <exception>
+#include <utility>
+
+#include "reader/PageTexts.h"
+#include "reader/PdfView.h"
+#include "reader/ReaderToolbar.h"
+#include "service/Cancellation.h"
+#include "service/Dialogs.h"
+
+namespace library {
+
+InBookSearch::InBookSearch(ReaderTextContext context) : context_(context) {
+    const ReaderToolbar& toolbar = context_.toolbar;
+    connect(toolbar.edSearch, &QLineEdit::textChanged, this,
+            [this](const QString& text) { edSearchChange(text); });
+    connect(toolbar.edSearch, &QLineEdit::returnPressed, this, [this] { edSearchKeyPress(); });
+    connect(toolbar.btnSearchNext, &QToolButton::clicked, this, [this] { btnSearchNextClick(); });
+    connect(toolbar.btnSearchPrevious, &QToolButton::clicked, this,
+            [this] { btnSearchPreviousClick(); });
+}
+
+InBookSearch::~InBookSearch() {
+    // A search whose completion has not run yet: that completion, which lowers the flag, will
+    // not run any more.
+    if (task_) {
+        task_->terminate();
+        context_.IsSearching.store(false);
+    }
+}
+
+void InBookSearch::bookOpened(PdfView* view) {
+    if (view == nullptr || view->pageCount() == 0 || texts_.contains(view)) {
+        return;
+    }
+    texts_[view] = std::make_shared<PageTexts>(view->documentBytes(), view->pageCount());
+    // The texts go with the book: its view is deleted when the book is returned.
+    connect(view, &QObject::destroyed, this, [this, view] { texts_.erase(view); });
+}
+
+std::shared_ptr<const PageTexts> InBookSearch::pageTextsOf(const PdfView* view) const {
+    const auto found = texts_.find(view);
+    return found == texts_.end() ? nullptr : found->second;
+}
+
+void InBookSearch::edSearchChange(const QString& text) {
+    if (!text.isEmpty()) {
+        return;
+    }
+    if (PdfView* const view = ReaderTextContext::viewIn(context_.tabs.currentWidget())) {
+        view->clearHighlight();
+    }
+}
+
+void InBookSearch::edSearchKeyPress() {
+    if (!context_.toolbar.edSearch->text().isEmpty()) {
+        btnSearchNextClick();
+    }
+}
+
+void InBookSearch::btnSearchNextClick() {
+    start(kTowardsEnd);
+}
+
+void InBookSearch::btnSearchPreviousClick() {
+    start(kTowardsStart);
+}
+
+void InBookSearch::start(int direction) {
+    QWidget* const tab = context_.tabs.currentWidget();
+    TReaderSettings* const record = context_.settingsOf(tab);
+    const QString keyword = context_.toolbar.edSearch->text();
+    if (ReaderTextContext::viewIn(tab) == nullptr || record == nullptr || keyword.isEmpty() ||
+        context_.IsSearching.load()) {
+        return;
+    }
+    record->CurrentSearchKeyWord = keyword.toStdString();
+    SearchInBook(record->CurrentSearchKeyWord, direction);
+}
+
+void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
+    QWidget* const tab = context_.tabs.currentWidget();
+    PdfView* const view = ReaderTextContext::viewIn(tab);
+    bookOpened(view);  // a book whose texts are not being read yet
+    const auto found = texts_.find(view);
+    if (found == texts_.end()) {
+        return;  // a view without a document
+    }
+    const std::shared_ptr<PageTexts> texts = found->second;
+    const std::string idBaca = context_.settingsOf(tab)->IdBaca;
+    const int displayed = view->pageIndex();
+    const int step = direction == kTowardsEnd ? 1 : -1;
+
+    auto task = BackgroundTask::create(
+        "searchWorker",
+        [texts, displayed, step, &searching = context_.IsSearching](TaskContext& context) {
+            searching.store(true);
+            try {
+                const QString word = QString::fromStdString(context.parameters().text("keyword"));
+                const int first = displayed + step;
+                texts->prefer(first, step);
+                bool scanned = false;
+                for (int page = first; page >= 0 && page < texts->pageCount(); page += step) {
+                    scanned = true;
+                    const std::optional<QString> text =
+                        texts->waitFor(page, CancellationToken::current());
+                    if (!text) {
+                        return;  // stopped
+                    }
+                    if (text->contains(word, Qt::CaseInsensitive)) {
+                        context.post(kFound, page);
+                        return;
+                    }
+                }
+                // Nothing at all from the last page forwards or from the first backwards.
+                if (scanned) {
+                    context.post(kNotFound, std::string(kNotFoundText));
+                }
+            } catch (const std::exception& failure) {
+                context.post(kFailed, std::string(kFailureTag) + failure.what());
+            }
+        },
+        this);
+    task->setParameter("keyword", keyword).setParameter("direction", direction);
+    task->onMessage([this, idBaca, word = QString::fromStdString(keyword)](std::uint16_t id,
+                                                                           const TaskValue& value) {
+        SearchInBookMessage(idBaca, word, id, value);
+    });
+    task->onCompleted([this](const BackgroundTask&) { SearchInBookTerminated(); });
+    // Raised before the worker starts, so a second click or a catalogue search arriving first
+    // already finds the scan in flight.
+    context_.IsSearching.store(true);
+    task_ = task;
+    task->run();
+}
+
+void InBookSearch::SearchInBookMessage(const std::string& idBaca, const QString& keyword,
+                                       std::uint16_t id, const TaskValue& value) {
+    // The result is the loan's, whichever tab is active now; a returned book takes it with it.
+    QWidget* const tab = context_.tabWithLoan(idBaca);
+    if (tab == nullptr) {
+        return;
+    }
+    switch (id) {
+        case kFound: {
+            PdfView* const view = ReaderTextContext::viewIn(tab);
+            view->setPageIndex(std::get<std::int32_t>(value));
+            view->highlightText(keyword);
+            break;
+        }
+        case kNotFound:
+            context_.dialogs.acknowledge(DialogKind::Information, std::get<std::string>(value));
+            break;
+        case kFailed:
+            context_.dialogs.acknowledge(DialogKind::Error, std::get<std::string>(value));
+            break;
+        default:
+            break;
+    }
+}
+
+void InBookSearch::SearchInBookTerminated() {
+    context_.IsSearching.store(false);
+    task_.reset();
+}
+
+}  // namespace library

@@ -1,0 +1,323 @@
+// The in-book search, the copy with citation and the book-information window in the real main
+// window against the real reference service: the toolbar and the keys as the member uses them,
+// the searching flag shared with the catalogue search, the copied text reaching the service, and a
+// bibliography entry saved and opened. Runs under Xvfb for the system clipboard.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/FormMain.h"
+#include "flows/SearchFlows.h"
+#include "reader/Citation.h"
+#include "reader/FormInfoBuku.h"
+#include "reader/InBookSearch.h"
+#include "reader/PdfView.h"
+#include "reader/Reader.h"
+#include "reader/ReaderTextTools.h"
+#include "reader/ReaderToolbar.h"
+#include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
+#include "tests/server/ServiceProcess.h"
+#include "tests/support/EventLoop.h"
+
+namespace library {
+namespace {
+
+using reference_service::testing::DemoEmail;
+using reference_service::testing::DemoPassword;
+using reference_service::testing::ServiceProcess;
+using testing::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 30s;
+
+std::vector<std::vector<std::string>> query(const std::filesystem::path& database,
+                                            const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* text = sqlite3_column_text(statement, column);
+                row.emplace_back(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The client with its ways out recorded: the files it opens with the system's open action.
+class RecordingClient : public testing::ClientRun {
+public:
+    explicit RecordingClient(const std::string& baseUrl) : ClientRun(baseUrl, "search-run") {
+        ServiceOptions options;
+        options.baseUrl = baseUrl;
+        options.dataFolderParent =
+            (testing::IsolatedEnvironment::current().root() / "search-run-recorded").string();
+        shell = std::make_unique<ClientShell>(dialogs, options,
+                                              ShellHooks{[](const std::string&) { return true; },
+                                                         [this](const QUrl& url) {
+                                                             opened.push_back(url);
+                                                             return true;
+                                                         }});
+    }
+    Reader& reader() const { return main().reader(); }
+    InBookSearch& search() const { return reader().textTools().search(); }
+    const ReaderToolbar& toolbar() const { return main().toolbar(); }
+    TFormInfoBuku& infoWindow() const {
+        for (QWidget* const window : shell->windows()) {
+            if (auto* const info = qobject_cast<TFormInfoBuku*>(window)) {
+                return *info;
+            }
+        }
+        throw std::logic_error("no information window");
+    }
+    bool borrow(const std::string& id) {
+        const int before = reader().OpenBookCount();
+        send("detail", {id});
+        const bool detailShown = waitUntil(
+            [&] {
+                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
+                       main().currentRequestTask() == nullptr &&
+                       answerText(service().DetailContentJson->at("data"), "id") == id;
+            },
+            kPatience);
+        if (!detailShown) {
+            return false;
+        }
+        send("baca", {id}, BrowserViewId::Chromium3);
+        return waitUntil([&] { return reader().OpenBookCount() == before + 1; }, kPatience);
+    }
+    bool searchEnded() const {
+        return waitUntil([this] { return search().task() == nullptr; }, kPatience) &&
+               !main().isSearching();
+    }
+    void returnEverything() {
+        while (reader().OpenBookCount() > 0) {
+            main().pageControl()->setCurrentWidget(reader().OpenBooks().begin()->second.TabSheet);
+            dialogs.scriptConfirmation(true);
+            reader().btnReturnClick();
+        }
+    }
+
+    std::vector<QUrl> opened;
+};
+
+class ReaderSearchCitationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service_ = std::make_unique<ServiceProcess>();
+        client_ = std::make_unique<RecordingClient>(service_->baseUrl());
+        ASSERT_TRUE(client_->startAndShowLogin());
+        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
+    }
+    static void TearDownTestSuite() {
+        client_.reset();
+        service_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(client_);
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under Xvfb";
+        client().dialogs.clear();
+        client().opened.clear();
+    }
+    void TearDown() override {
+        client().infoWindow().close();
+        client().returnEverything();
+        ASSERT_TRUE(waitUntil([] { return client().main().currentRequestTask() == nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([] { return db("SELECT id FROM loans WHERE returned_at IS NULL").empty(); },
+                      kPatience));
+    }
+    static RecordingClient& client() { return *client_; }
+    static std::vector<std::vector<std::string>> db(const std::string& sql) {
+        return query(service_->databaseFile(), sql);
+    }
+    // A book the member may borrow and has never borrowed (so no question about the last page
+    // read comes), meeting the condition.
+    static std::string bookWhere(const std::string& condition) {
+        const auto rows =
+            db("SELECT b.id FROM books b JOIN departments d ON d.id = b.department_id"
+               " WHERE b.stok >= 1 AND b.id NOT IN (SELECT book_id FROM loans) AND " +
+               condition + " ORDER BY b.id LIMIT 1");
+        EXPECT_FALSE(rows.empty()) << condition;
+        return rows.empty() ? std::string() : rows[0][0];
+    }
+    // The pages after (or before) the page that hold the word, ignoring case, as the view reads
+    // them.
+    static std::vector<int> pagesWith(const PdfView& view, const QString& word, int from,
+                                      int step) {
+        std::vector<int> pages;
+        for (int page = from + step; page >= 0 && page < view.pageCount(); page += step) {
+            if (view.pageText(page).contains(word, Qt::CaseInsensitive)) {
+                pages.push_back(page);
+            }
+        }
+        return pages;
+    }
+
+private:
+    static inline std::unique_ptr<ServiceProcess> service_;
+    static inline std::unique_ptr<RecordingClient> client_;
+};
+
+TEST_F(ReaderSearchCitationTest, TheMemberSearchesTheOpenBookInBothDirections) {
+    const std::string id = bookWhere("b.halaman_romawi = 0");
+    ASSERT_TRUE(client().borrow(id));
+    PdfView* const view = client().reader().activeView();
+    ASSERT_NE(view, nullptr);
+    const std::vector<int> forward = pagesWith(*view, QStringLiteral("gotong"), 0, 1);
+    ASSERT_GE(forward.size(), 2u);
+
+    // Typed and Enter, then the button.
+    QLineEdit* const box = client().toolbar().edSearch;
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("gotong"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(client().searchEnded());
+    EXPECT_EQ(view->pageIndex(), forward[0]);
+    EXPECT_FALSE(view->highlightRects().isEmpty());
+    EXPECT_EQ(client().main().toolbar().edPage->text().toStdString(),
+              std::to_string(forward[0] + 1) + "/" +
+                  std::to_string(client().reader().OpenBooks().at(id).halaman_total));
+    client().toolbar().btnSearchNext->click();
+    ASSERT_TRUE(client().searchEnded());
+    EXPECT_EQ(view->pageIndex(), forward[1]);
+    client().toolbar().btnSearchPrevious->click();
+    ASSERT_TRUE(client().searchEnded());
+    EXPECT_EQ(view->pageIndex(), forward[0]);
+    EXPECT_EQ(client().reader().TabSettings().at("TabSheet1").CurrentSearchKeyWord, "gotong");
+    EXPECT_TRUE(client().dialogs.texts().empty());
+}
+
+TEST_F(ReaderSearchCitationTest, TheCatalogueSearchAndTheInBookSearchRefuseEachOther) {
+    ASSERT_TRUE(client().borrow(bookWhere("b.halaman_romawi = 0")));
+    PdfView* const view = client().reader().activeView();
+    client().toolbar().edSearch->setText(QStringLiteral("gotong"));
+
+    // A catalogue search in flight: the buttons and Enter do nothing.
+    client().send("searching", {std::string("a"), std::string("Semua"), std::int32_t{1}});
+    client().toolbar().btnSearchNext->click();
+    QTest::keyClick(client().toolbar().edSearch, Qt::Key_Return);
+    EXPECT_EQ(client().search().task(), nullptr);
+    ASSERT_TRUE(waitUntil([] { return client().main().currentRequestTask() == nullptr; }));
+    EXPECT_EQ(view->pageIndex(), 0);
+
+    // An in-book search in flight: the catalogue search is refused.
+    client().dialogs.clear();
+    client().toolbar().btnSearchNext->click();
+    ASSERT_NE(client().search().task(), nullptr);
+    client().send("searching", {std::string("b"), std::string("Semua"), std::int32_t{1}});
+    ASSERT_TRUE(client().searchEnded());
+    EXPECT_EQ(client().dialogs.texts(),
+              std::vector<std::string>{std::string(SearchFlows::kSearchBusyText)});
+    EXPECT_GT(view->pageIndex(), 0);
+}
+
+TEST_F(ReaderSearchCitationTest,
+       CtrlCPutsTheCitationOnTheClipboardAndTheServiceReceivesThePassage) {
+    const std::string id = bookWhere("b.halaman_romawi >= 3 AND d.nama != 'JURNAL'");
+    ASSERT_TRUE(client().borrow(id));
+    const TDetailBook book = client().reader().OpenBooks().at(id);
+    const std::string loan = book.id_baca;
+    PdfView* const view = client().reader().activeView();
+    const int page = book.halaman_romawi + 1;  // the second page counted in decimals
+    view->setPageIndex(page);
+    // The first two lines of the page.
+    const QString text = view->pageText(page);
+    const qsizetype firstBreak = text.indexOf(QStringLiteral("\r\n"));
+    const qsizetype secondBreak = text.indexOf(QStringLiteral("\r\n"), firstBreak + 2);
+    ASSERT_GT(firstBreak, 0);
+    ASSERT_GT(secondBreak, firstBreak);
+    view->selectText(0, static_cast<int>(secondBreak));
+    const QString passage =
+        text.left(firstBreak) + ' ' + text.mid(firstBreak + 2, secondBreak - firstBreak - 2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              citationBlock(book, "2", passage).toStdString());
+    const Json expected = {
+        {"id_konten", id},
+        {"data", Json::array({{{"page", "2"}, {"text", passage.toStdString()}}})}};
+    EXPECT_EQ(client().reader().TabSettings().at("TabSheet1").TextCopyObject, expected);
+
+    client().returnEverything();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !db("SELECT body FROM member_documents WHERE loan_id = " + loan +
+                       " AND kind = 'copied_texts'")
+                        .empty();
+        },
+        kPatience));
+    EXPECT_EQ(Json::parse(db("SELECT body FROM member_documents WHERE loan_id = " + loan +
+                             " AND kind = 'copied_texts'")[0][0]),
+              expected);
+}
+
+TEST_F(ReaderSearchCitationTest, InfoBukuShowsTheBookAndSavesAnEntryThatThenOpens) {
+    const std::string without = bookWhere("b.mla_style = 'N/A'");
+    const std::string with = bookWhere("b.mla_style != 'N/A'");
+    ASSERT_TRUE(client().borrow(without));
+    ASSERT_TRUE(client().borrow(with));
+    TFormInfoBuku& info = client().infoWindow();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("daftar.html"));
+    info.setSaveDialogRunner([&](QFileDialog&) -> std::optional<QString> { return file; });
+
+    // The book without entries: its buttons are off.
+    client().main().pageControl()->setCurrentWidget(
+        client().reader().OpenBooks().at(without).TabSheet);
+    client().toolbar().btnInfo->click();
+    ASSERT_TRUE(info.isVisible());
+    EXPECT_EQ(info.panelJudul->text().toStdString(),
+              "  " + client().reader().OpenBooks().at(without).judul);
+    EXPECT_FALSE(info.btnMLA->isEnabled());
+    info.close();
+
+    const TDetailBook& book = client().reader().OpenBooks().at(with);
+    client().main().pageControl()->setCurrentWidget(book.TabSheet);
+    client().toolbar().btnInfo->click();
+    EXPECT_EQ(info.panelJudul->text().toStdString(), "  " + book.judul);
+    ASSERT_TRUE(info.btnMLA->isEnabled());
+    info.btnMLA->click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), book.mla_style + "\r\n");
+    EXPECT_EQ(client().dialogs.texts(),
+              std::vector<std::string>{"Berhasil Disimpan Di : " + file.toStdString()});
+    EXPECT_EQ(client().opened, std::vector<QUrl>{QUrl::fromLocalFile(file)});
+}
+
+}  // namespace
+}  // namespace library

@@ -1,0 +1,323 @@
+// The in-book search on books written by QPdfWriter, in real views under the reader's toolbar:
+// both directions, the pages never scanned, whole-word marks, the search box, the shared
+// searching flag, a result that belongs to its loan, and the page texts kept per open book.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "reader/InBookSearch.h"
+#include "reader/PageTexts.h"
+#include "tests/reader/PdfFixture.h"
+#include "tests/reader/ReaderTabsFixture.h"
+#include "tests/support/EventLoop.h"
+
+namespace library::testing {
+namespace {
+
+constexpr int kLastPage = 6;
+
+// One line a page: the keyword "kucing" as a word on pages 1 and 5 (in capitals there), inside a
+// longer word on page 3; "khusus" on page 2 only; "École" on page 4.
+const FixturePdf& searchBook() {
+    static const FixturePdf fixture([] {
+        const char* const lines[] = {
+            "Sampul buku cerita",    "Seekor kucing di taman",     "Halaman khusus saja",
+            "kucingnya tidur siang", "Sekolah \u00c9cole di kota", "Ada KUCING besar",
+            "Halaman penutup"};
+        QVector<FixturePage> pages;
+        for (const char* const line : lines) {
+            pages.append({{420, 300}, {{{40, 80}, QString::fromUtf8(line)}}});
+        }
+        return pages;
+    }());
+    return fixture;
+}
+
+// A second book, so that two tabs hold different texts.
+const FixturePdf& otherBook() {
+    static const FixturePdf fixture({{{420, 300}, {{{40, 80}, QStringLiteral("Buku lain")}}},
+                                     {{420, 300}, {{{40, 80}, QStringLiteral("kucing lain")}}},
+                                     {{420, 300}, {{{40, 80}, QStringLiteral("tamat")}}}});
+    return fixture;
+}
+
+class InBookSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        first = reader.open(0, searchBook().bytes(), "501");
+        ASSERT_NE(first, nullptr);
+        search = std::make_unique<InBookSearch>(reader.context());
+        search->bookOpened(first);
+        reader.window.show();
+    }
+
+    QLineEdit& box() const { return *reader.toolbar.edSearch; }
+    // A click on the button, then the search's end.
+    bool click(QToolButton* button) {
+        button->click();
+        return finished();
+    }
+    bool next() { return click(reader.toolbar.btnSearchNext); }
+    bool previous() { return click(reader.toolbar.btnSearchPrevious); }
+    bool finished() {
+        return waitUntil([this] { return search->task() == nullptr; }) &&
+               !reader.IsSearching.load();
+    }
+    std::vector<std::string> boxes() const { return reader.dialogs.texts(); }
+
+    ReaderTabs reader;
+    PdfView* first = nullptr;
+    std::unique_ptr<InBookSearch> search;
+};
+
+TEST_F(InBookSearchTest, ForwardTurnsToEachNextPageHoldingTheKeywordAndMarksWholeWords) {
+    box().setText(QStringLiteral("kucing"));
+    struct Step {
+        int page;
+        int marks;
+    };
+    // Page 3 holds "kucingnya" only: turned to, nothing marked. Page 5 holds it in capitals.
+    for (const Step step : {Step{1, 1}, Step{3, 0}, Step{5, 1}}) {
+        ASSERT_TRUE(next());
+        EXPECT_EQ(first->pageIndex(), step.page);
+        EXPECT_EQ(first->highlightRects().size(), step.marks) << step.page;
+        EXPECT_TRUE(boxes().empty());
+    }
+    EXPECT_EQ(reader.record(0).CurrentSearchKeyWord, "kucing");
+    // Page 6 has no match: the scan reached the last page.
+    ASSERT_TRUE(next());
+    EXPECT_EQ(first->pageIndex(), 5);
+    const auto shown = reader.dialogs.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].form, RecordingDialogs::Form::Acknowledge);
+    EXPECT_EQ(shown[0].kind, DialogKind::Information);
+    EXPECT_EQ(shown[0].text, "Tidak Ditemukan");
+}
+
+TEST_F(InBookSearchTest, BackwardTurnsToEachPreviousPageHoldingTheKeyword) {
+    first->setPageIndex(kLastPage);
+    box().setText(QStringLiteral("kucing"));
+    for (const int page : {5, 3, 1}) {
+        ASSERT_TRUE(previous());
+        EXPECT_EQ(first->pageIndex(), page);
+    }
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_TRUE(previous());  // page 0 only: nothing
+    EXPECT_EQ(first->pageIndex(), 1);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Tidak Ditemukan"});
+}
+
+TEST_F(InBookSearchTest, NothingAtAllForwardFromTheLastPageOrBackwardFromTheFirst) {
+    box().setText(QStringLiteral("kucing"));
+    first->setPageIndex(kLastPage);
+    ASSERT_TRUE(next());
+    EXPECT_EQ(first->pageIndex(), kLastPage);
+    first->setPageIndex(0);
+    ASSERT_TRUE(previous());
+    EXPECT_EQ(first->pageIndex(), 0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(first->highlightRects().isEmpty());
+}
+
+TEST_F(InBookSearchTest, AKeywordOnlyOnTheDisplayedPageIsFoundInNeitherDirection) {
+    first->setPageIndex(2);
+    box().setText(QStringLiteral("khusus"));
+    ASSERT_TRUE(next());
+    EXPECT_EQ(first->pageIndex(), 2);
+    ASSERT_TRUE(previous());
+    EXPECT_EQ(first->pageIndex(), 2);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Tidak Ditemukan", "Tidak Ditemukan"}));
+    EXPECT_TRUE(first->highlightRects().isEmpty());
+}
+
+TEST_F(InBookSearchTest, CaseIsIgnoredTheUnicodeWay) {
+    for (const QString& keyword : {QStringLiteral("\u00e9cole"), QStringLiteral("\u00c9COLE")}) {
+        first->setPageIndex(0);
+        box().setText(keyword);
+        ASSERT_TRUE(next());
+        EXPECT_EQ(first->pageIndex(), 4) << keyword.toStdString();
+        EXPECT_EQ(first->highlightRects().size(), 1) << keyword.toStdString();
+    }
+}
+
+TEST_F(InBookSearchTest, EmptyingTheBoxClearsTheMarksAndTypingMarksNothingUntilASearch) {
+    box().setText(QStringLiteral("kucing"));
+    ASSERT_TRUE(next());
+    ASSERT_EQ(first->highlightRects().size(), 1);
+    box().clear();
+    EXPECT_TRUE(first->highlightRects().isEmpty());
+    QTest::keyClicks(&box(), QStringLiteral("taman"));
+    EXPECT_TRUE(first->highlightRects().isEmpty());
+    EXPECT_EQ(first->pageIndex(), 1);
+    EXPECT_EQ(search->task(), nullptr);
+}
+
+TEST_F(InBookSearchTest, EnterWithTextSearchesForwardAndWithAnEmptyBoxDoesNothing) {
+    QTest::keyClick(&box(), Qt::Key_Return);
+    EXPECT_EQ(search->task(), nullptr);
+    EXPECT_TRUE(reader.record(0).CurrentSearchKeyWord.empty());
+    box().setText(QStringLiteral("kucing"));
+    QTest::keyClick(&box(), Qt::Key_Return);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(first->pageIndex(), 1);
+    QTest::keyClick(&box(), Qt::Key_Enter);  // the keypad's
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(first->pageIndex(), 3);
+}
+
+TEST_F(InBookSearchTest, NothingStartsWhileACatalogueSearchRuns) {
+    box().setText(QStringLiteral("kucing"));
+    reader.IsSearching.store(true);  // the catalogue search in flight
+    reader.toolbar.btnSearchNext->click();
+    reader.toolbar.btnSearchPrevious->click();
+    QTest::keyClick(&box(), Qt::Key_Return);
+    EXPECT_EQ(search->task(), nullptr);
+    EXPECT_TRUE(reader.record(0).CurrentSearchKeyWord.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->pageIndex(), 0);
+    EXPECT_TRUE(reader.IsSearching.load());  // still the catalogue's
+    reader.IsSearching.store(false);
+    ASSERT_TRUE(next());
+    EXPECT_EQ(first->pageIndex(), 1);
+}
+
+TEST_F(InBookSearchTest, TheFlagIsRaisedFromTheStartUntilTheCompletion) {
+    box().setText(QStringLiteral("kucing"));
+    reader.toolbar.btnSearchNext->click();
+    // A catalogue search (or a second click) arriving before the worker has started is refused.
+    EXPECT_TRUE(reader.IsSearching.load());
+    const BackgroundTask::Pointer task = search->task();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->name(), "searchWorker");
+    EXPECT_EQ(task->parameters().text("keyword"), "kucing");
+    EXPECT_EQ(task->parameters().integer("direction"), 1);
+    reader.toolbar.btnSearchNext->click();
+    EXPECT_EQ(search->task(), task);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(first->pageIndex(), 1);  // one search, one page on
+}
+
+TEST_F(InBookSearchTest, WithoutABookInTheActiveTabNothingStarts) {
+    reader.tabs->setCurrentIndex(1);
+    box().setText(QStringLiteral("kucing"));
+    reader.toolbar.btnSearchNext->click();
+    EXPECT_EQ(search->task(), nullptr);
+    EXPECT_FALSE(reader.IsSearching.load());
+}
+
+TEST_F(InBookSearchTest, AResultTurnsThePageOfTheTabThatStartedItWhateverTabIsActive) {
+    PdfView* const second = reader.open(1, otherBook().bytes(), "502");
+    ASSERT_NE(second, nullptr);
+    search->bookOpened(second);
+    // The switch comes before the result: the result is delivered by the event loop, and the
+    // switch happens before the loop runs again. Many times over, in both directions.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        reader.tabs->setCurrentIndex(0);
+        first->setPageIndex(round % 2 == 0 ? 0 : kLastPage);
+        box().setText(QStringLiteral("kucing"));
+        (round % 2 == 0 ? reader.toolbar.btnSearchNext : reader.toolbar.btnSearchPrevious)->click();
+        reader.tabs->setCurrentIndex(1);
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(first->pageIndex(), round % 2 == 0 ? 1 : 5);
+        EXPECT_EQ(first->highlightRects().size(), 1);
+        EXPECT_EQ(second->pageIndex(), 0);
+        EXPECT_TRUE(second->highlightRects().isEmpty());
+        // Back on its tab the result is there, with its keyword in the box.
+        reader.tabs->setCurrentIndex(0);
+        EXPECT_EQ(first->highlightRects().size(), 1);
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(InBookSearchTest, AResultOfABookReturnedMeanwhileIsDropped) {
+    for (const QString& keyword : {QStringLiteral("kucing"), QStringLiteral("tidak ada")}) {
+        SCOPED_TRACE(keyword.toStdString());
+        reader.tabs->setCurrentIndex(0);
+        PdfView* const view = reader.view(0);
+        view->setPageIndex(0);
+        box().setText(keyword);
+        reader.toolbar.btnSearchNext->click();
+        // Returned before the result arrives; the tab is reused at once by another loan.
+        reader.returnBook(0);
+        PdfView* const reused = reader.open(0, otherBook().bytes(), "601");
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(reused->pageIndex(), 0);
+        EXPECT_TRUE(reused->highlightRects().isEmpty());
+        EXPECT_TRUE(boxes().empty());
+        reader.returnBook(0);
+        first = reader.open(0, searchBook().bytes(), "501");
+    }
+}
+
+TEST_F(InBookSearchTest, ThePageTextsAreReadOnceFromOpeningAndGoWithTheBook) {
+    const std::shared_ptr<const PageTexts> texts = search->pageTextsOf(first);
+    ASSERT_NE(texts, nullptr);
+    // Read in the background with no search asked for.
+    ASSERT_TRUE(waitUntil([&] { return texts->pagesRead() == 7u; }));
+    box().setText(QStringLiteral("kucing"));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(next());
+    }
+    first->setPageIndex(kLastPage);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(previous());
+    }
+    EXPECT_EQ(texts->pagesRead(), 7u);
+    const PdfView* const gone = first;
+    reader.returnBook(0);
+    EXPECT_EQ(search->pageTextsOf(gone), nullptr);
+}
+
+TEST_F(InBookSearchTest, ABookWhoseTextsWereNotStartedIsReadAtItsFirstSearch) {
+    PdfView* const second = reader.open(1, otherBook().bytes(), "502");
+    reader.tabs->setCurrentIndex(1);
+    EXPECT_EQ(search->pageTextsOf(second), nullptr);
+    box().setText(QStringLiteral("kucing"));
+    ASSERT_TRUE(next());
+    EXPECT_EQ(second->pageIndex(), 1);
+    EXPECT_NE(search->pageTextsOf(second), nullptr);
+}
+
+TEST_F(InBookSearchTest, DestroyingTheSearchWhileItScansEndsTheScanAndLowersTheFlag) {
+    box().setText(QStringLiteral("tidak ada"));
+    reader.toolbar.btnSearchNext->click();
+    search.reset();
+    EXPECT_FALSE(reader.IsSearching.load());
+}
+
+TEST(PageTexts, ABookTheLibraryCannotReadFailsEveryWaitWithTheReason) {
+    const PageTexts texts(QByteArray("not a PDF at all"), 3);
+    for (int page = 0; page < 3; ++page) {
+        try {
+            (void)texts.waitFor(page, nullptr);
+            ADD_FAILURE() << "page " << page << " was read";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), "Teks buku tidak dapat dibaca");
+        }
+    }
+}
+
+TEST(PageTexts, EachPageOnceInTheLibrarysTextWhicheverOrderTheyAreAskedIn) {
+    const QByteArray& bytes = searchBook().bytes();
+    PageTexts texts(bytes, 7);
+    texts.prefer(6, -1);
+    PdfView reference;
+    ASSERT_TRUE(reference.load(bytes));
+    for (const int page : {6, 2, 0, 4, 5, 1, 3, 6, 0}) {
+        const std::optional<QString> text = texts.waitFor(page, nullptr);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(text->toStdString(), reference.pageText(page).toStdString());
+    }
+    EXPECT_EQ(texts.pagesRead(), 7u);
+    EXPECT_THROW((void)texts.waitFor(7, nullptr), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace library::testing
