@@ -3,7 +3,6 @@
 // deletes one annotation and returns the book; the service keeps the document, and the next loan
 // brings every annotation back to the same place of the page.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -27,6 +26,7 @@
 #include "reader/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
+#include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 
@@ -36,38 +36,11 @@ namespace {
 using reference_service::testing::DemoEmail;
 using reference_service::testing::DemoPassword;
 using reference_service::testing::ServiceProcess;
+using testing::query;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = 30s;
-
-std::vector<std::vector<std::string>> query(const std::filesystem::path& database,
-                                            const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::vector<std::vector<std::string>> rows;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << database;
-        return rows;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sqlite3_errmsg(db);
-    } else {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-                const auto* text = sqlite3_column_text(statement, column);
-                row.emplace_back(text == nullptr ? "" : reinterpret_cast<const char*>(text));
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-}
 
 class AnnotatingClient : public testing::ClientRun {
 public:
