@@ -20,7 +20,9 @@ QPushButton* iconButton(QWidget* parent, const char* name, char32_t icon, const 
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(assets::iconFont(kIconPixels));
     button->setFixedSize(kButtonSize, kButtonSize);
+    // The caption is a private-use glyph: assistive technology reads the hint instead.
     button->setToolTip(QString::fromUtf8(hint));
+    button->setAccessibleName(button->toolTip());
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
     return button;

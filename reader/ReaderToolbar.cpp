@@ -30,7 +30,9 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
         font.setBold(true);
         button->setFont(font);
     }
+    // The caption is a glyph (or a lone letter): assistive technology reads the hint instead.
     button->setToolTip(QString::fromUtf8(hint));
+    button->setAccessibleName(button->toolTip());
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);
     return button;
@@ -77,6 +79,7 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.cmbZoom->addItems({QStringLiteral("Default"), QStringLiteral("Fith Width"),
                          QStringLiteral("100%"), QStringLiteral("200%")});
     t.cmbZoom->setToolTip(QStringLiteral("Ubah Perbesaran Halaman"));
+    t.cmbZoom->setAccessibleName(QStringLiteral("Zoom"));
     group(toolbar, panel, QStringLiteral("Zoom"))->addWidget(t.cmbZoom);
 
     t.CheckAutoPage = new QCheckBox(QStringLiteral("Otomatis"), panel);
@@ -90,6 +93,7 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.edPage->setReadOnly(true);  // shows the page; typing in it does nothing
     t.edPage->setAlignment(Qt::AlignCenter);
     t.edPage->setFixedWidth(90);
+    t.edPage->setAccessibleName(QStringLiteral("Halaman"));
     t.btnNext = iconButton(panel, "btnNext", U'\uF054', "Ke Halaman Selanjutnya");
     QHBoxLayout* const navigation = group(toolbar, panel, QStringLiteral("Navigasi Halaman"));
     navigation->addWidget(t.btnPrevious);
@@ -123,8 +127,12 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.edSearch->setObjectName(QStringLiteral("edSearch"));
     t.edSearch->setToolTip(QStringLiteral("Lakukan Pencarian Kata"));
     t.edSearch->setFixedWidth(180);
+    t.edSearch->setAccessibleName(QStringLiteral("Cari di buku"));
     t.btnSearchPrevious = iconButton(panel, "btnSearchPrevious", U'\uF077', "");
     t.btnSearchNext = iconButton(panel, "btnSearchNext", U'\uF078', "");
+    // No hint on these two, but assistive technology still needs a name for the glyph.
+    t.btnSearchPrevious->setAccessibleName(QStringLiteral("Cari Sebelumnya"));
+    t.btnSearchNext->setAccessibleName(QStringLiteral("Cari Selanjutnya"));
     QHBoxLayout* const search = group(toolbar, panel, QStringLiteral("Pencarian"));
     search->addWidget(t.edSearch);
     search->addWidget(t.btnSearchPrevious);
@@ -133,7 +141,9 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     QHBoxLayout* const bookmark =
         group(toolbar, panel, QStringLiteral("Bookmark"), &t.GroupBookmark);
     bookmark->addWidget(new QLabel(QStringLiteral("Bookmark"), panel));
-    bookmark->addWidget(iconButton(panel, "btnBookmark", U'\uF02E', ""));
+    QToolButton* const btnBookmark = iconButton(panel, "btnBookmark", U'\uF02E', "");
+    btnBookmark->setAccessibleName(QStringLiteral("Bookmark"));
+    bookmark->addWidget(btnBookmark);
     t.GroupBookmark->hide();
 
     toolbar->addStretch(1);

@@ -16,6 +16,8 @@ APT_PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev libcairo2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl poppler-utils xvfb xauth
+  # the accessibility test: a private D-Bus session and the AT-SPI bus with its registry
+  dbus-daemon dbus-bin at-spi2-core
   # locale sources: the encoding test compiles an 8-bit locale from them
   locales
   # fonts used by the windows and the pages
