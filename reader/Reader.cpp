@@ -24,6 +24,7 @@ Reader::Reader(ReaderHost& host)
     textTools_ = std::make_unique<ReaderTextTools>(
         ReaderTextContext{toolbar_, *host.pageControl(), OpenBooks_, TabSettings_, host.dialogs(),
                           host.searchingFlag()});
+    connectKeys();
 }
 
 Reader::~Reader() = default;

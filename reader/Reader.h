@@ -110,6 +110,11 @@ private:
 
     // Toolbar.
     void connectToolbar();
+    void connectKeys();
+    // The zoom box item, when it exists, applied as if the member had chosen it.
+    void chooseZoom(int index);
+    // The next tab holding a book, `step` tabs at a time, around the end.
+    void showNextBook(int step);
     void PDFViewPageChange(PdfView* view, int index);
     void AnnotViewToggled(bool checked);
     void CheckAutoPageToggled(bool checked);

@@ -31,137 +31,13 @@
 #include "reader/ReaderTextTools.h"
 #include "reader/ReaderToolbar.h"
 #include "service/FoliraLib.h"
-#include "tests/app/ClientRun.h"
-#include "tests/app/ServiceDatabase.h"
-#include "tests/server/ServiceProcess.h"
+#include "tests/app/ReaderClientFixture.h"
 #include "tests/support/EventLoop.h"
 
 namespace library {
 namespace {
 
-using reference_service::testing::DemoEmail;
-using reference_service::testing::DemoPassword;
-using reference_service::testing::ServiceProcess;
-using testing::query;
 using testing::waitUntil;
-using namespace std::chrono_literals;
-
-constexpr auto kPatience = 30s;
-
-// The client with its ways out recorded: the files it opens with the system's open action.
-class RecordingClient : public testing::ClientRun {
-public:
-    explicit RecordingClient(const std::string& baseUrl) : ClientRun(baseUrl, "search-run") {
-        ServiceOptions options;
-        options.baseUrl = baseUrl;
-        options.dataFolderParent =
-            (testing::IsolatedEnvironment::current().root() / "search-run-recorded").string();
-        shell = std::make_unique<ClientShell>(dialogs, options,
-                                              ShellHooks{[](const std::string&) { return true; },
-                                                         [this](const QUrl& url) {
-                                                             opened.push_back(url);
-                                                             return true;
-                                                         }});
-    }
-    Reader& reader() const { return main().reader(); }
-    InBookSearch& search() const { return reader().textTools().search(); }
-    const ReaderToolbar& toolbar() const { return main().toolbar(); }
-    TFormInfoBuku& infoWindow() const {
-        for (QWidget* const window : shell->windows()) {
-            if (auto* const info = qobject_cast<TFormInfoBuku*>(window)) {
-                return *info;
-            }
-        }
-        throw std::logic_error("no information window");
-    }
-    bool borrow(const std::string& id) {
-        const int before = reader().OpenBookCount();
-        send("detail", {id});
-        const bool detailShown = waitUntil(
-            [&] {
-                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
-                       main().currentRequestTask() == nullptr &&
-                       answerText(service().DetailContentJson->at("data"), "id") == id;
-            },
-            kPatience);
-        if (!detailShown) {
-            return false;
-        }
-        send("baca", {id}, BrowserViewId::Chromium3);
-        return waitUntil([&] { return reader().OpenBookCount() == before + 1; }, kPatience);
-    }
-    bool searchEnded() const {
-        return waitUntil([this] { return search().task() == nullptr; }, kPatience) &&
-               !main().isSearching();
-    }
-    void returnEverything() {
-        while (reader().OpenBookCount() > 0) {
-            main().pageControl()->setCurrentWidget(reader().OpenBooks().begin()->second.TabSheet);
-            dialogs.scriptConfirmation(true);
-            reader().btnReturnClick();
-        }
-    }
-
-    std::vector<QUrl> opened;
-};
-
-class ReaderSearchCitationTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        client_ = std::make_unique<RecordingClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndShowLogin());
-        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
-    }
-    static void TearDownTestSuite() {
-        client_.reset();
-        service_.reset();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(client_);
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under Xvfb";
-        client().dialogs.clear();
-        client().opened.clear();
-    }
-    void TearDown() override {
-        client().infoWindow().close();
-        client().returnEverything();
-        ASSERT_TRUE(waitUntil([] { return client().main().currentRequestTask() == nullptr; }));
-        ASSERT_TRUE(
-            waitUntil([] { return db("SELECT id FROM loans WHERE returned_at IS NULL").empty(); },
-                      kPatience));
-    }
-    static RecordingClient& client() { return *client_; }
-    static std::vector<std::vector<std::string>> db(const std::string& sql) {
-        return query(service_->databaseFile(), sql);
-    }
-    // A book the member may borrow and has never borrowed (so no question about the last page
-    // read comes), meeting the condition.
-    static std::string bookWhere(const std::string& condition) {
-        const auto rows =
-            db("SELECT b.id FROM books b JOIN departments d ON d.id = b.department_id"
-               " WHERE b.stok >= 1 AND b.id NOT IN (SELECT book_id FROM loans) AND " +
-               condition + " ORDER BY b.id LIMIT 1");
-        EXPECT_FALSE(rows.empty()) << condition;
-        return rows.empty() ? std::string() : rows[0][0];
-    }
-    // The pages after (or before) the page that hold the word, ignoring case, as the view reads
-    // them.
-    static std::vector<int> pagesWith(const PdfView& view, const QString& word, int from,
-                                      int step) {
-        std::vector<int> pages;
-        for (int page = from + step; page >= 0 && page < view.pageCount(); page += step) {
-            if (view.pageText(page).contains(word, Qt::CaseInsensitive)) {
-                pages.push_back(page);
-            }
-        }
-        return pages;
-    }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<RecordingClient> client_;
-};
 
 TEST_F(ReaderSearchCitationTest, TheMemberSearchesTheOpenBookInBothDirections) {
     const std::string id = bookWhere("b.halaman_romawi = 0");
