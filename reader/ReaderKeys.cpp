@@ -6,7 +6,6 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QWidget>
-#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
