@@ -79,6 +79,8 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.cmbZoom->addItems({QStringLiteral("Default"), QStringLiteral("Fith Width"),
                          QStringLiteral("100%"), QStringLiteral("200%")});
     t.cmbZoom->setToolTip(QStringLiteral("Ubah Perbesaran Halaman"));
+    // AT-SPI reads a combo box by its current item and labels it with its group's caption;
+    // other platforms read this name.
     t.cmbZoom->setAccessibleName(QStringLiteral("Zoom"));
     group(toolbar, panel, QStringLiteral("Zoom"))->addWidget(t.cmbZoom);
 
