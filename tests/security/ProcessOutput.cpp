@@ -59,7 +59,12 @@ void teeStandardError() {
 }
 
 std::filesystem::path makePrivateHome() {
-    std::string pattern = "/tmp/library-security-XXXXXX";
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return {};
+    }
+    std::string pattern = (temporary / "library-security-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         return {};
     }
