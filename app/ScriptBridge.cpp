@@ -76,7 +76,11 @@ bool ScriptBridge::isDataFolderPage(const QUrl& url, const QString& dataPath) {
 }
 
 void ScriptBridge::post(const QString& name, const QString& types, const QVariantList& arguments) {
-    if (!page_ || !isDataFolderPage(page_->url(), dataPath_)) {
+    if (!page_) {
+        return;
+    }
+    if (!isDataFolderPage(page_->url(), dataPath_)) {
+        emit messageRefused(name, page_->url());
         return;
     }
     if (types.size() != arguments.size()) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <functional>
 #include <string>
@@ -31,6 +32,10 @@ public:
 
     // True when the URL names a file inside the data folder.
     static bool isDataFolderPage(const QUrl& url, const QString& dataPath);
+
+signals:
+    // A message from a page outside the data folder, dropped before any handler saw it.
+    void messageRefused(const QString& name, const QUrl& page);
 
 private:
     QPointer<QWebEnginePage> page_;

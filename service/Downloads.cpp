@@ -6,6 +6,12 @@
 namespace library {
 
 BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file) const {
+    // URL paths drop "." and ".." segments on the way: such a name would fetch another address.
+    if (hasDotSegment(nama_pc_file)) {
+        BookDownload refused;
+        refused.error = kUnsafeBookFileText + nama_pc_file;
+        return refused;
+    }
     // The file needs no headers; the service may hand it over through redirects.
     http::Request request = newRequest("/pc/flr/" + pathText(nama_pc_file), HeaderSet::None, {});
     request.connectTimeout = std::chrono::milliseconds(60'000);

@@ -167,6 +167,7 @@ private:
     Json jsonPost(const std::string& path, const std::string& body, std::string_view tag) const;
     Json serviceGet(const std::string& path, HeaderSet headers, std::string_view tag) const;
     Json regionList(const std::string& path) const;
+    Json lowerRegionList(std::string_view folder, const std::string& parentId) const;
 
     IDialogs& dialogs_;
     const ServiceOptions options_;
@@ -179,6 +180,10 @@ private:
     // introduction dialog.
     int homeRenderCount_ = 1;
 };
+
+// Failures of a book file name or a region id from an answer that would leave its folder.
+inline constexpr const char* kUnsafeBookFileText = "Nama file buku tidak sah: ";
+inline constexpr const char* kUnsafeRegionIdText = "Id wilayah tidak sah: ";
 
 // Shown when a second instance of the same member starts.
 inline constexpr const char* kAnotherInstanceText =

@@ -93,16 +93,24 @@ Json TFoliraLib::ProvinceListRequest() const {
     return regionList("/api/generic/provinsi");
 }
 
+Json TFoliraLib::lowerRegionList(std::string_view folder, const std::string& parentId) const {
+    // An id of "." or ".." would be dropped from the URL path and ask for another address.
+    if (hasDotSegment(parentId)) {
+        return ErrorAnswer("", kUnsafeRegionIdText + parentId);
+    }
+    return regionList(std::string(folder) + percentEncode(parentId));
+}
+
 Json TFoliraLib::CityListRequest(const std::string& provinceId) const {
-    return regionList("/api/generic/kota/" + percentEncode(provinceId));
+    return lowerRegionList("/api/generic/kota/", provinceId);
 }
 
 Json TFoliraLib::DistrictListRequest(const std::string& cityId) const {
-    return regionList("/api/generic/kecamatan/" + percentEncode(cityId));
+    return lowerRegionList("/api/generic/kecamatan/", cityId);
 }
 
 Json TFoliraLib::SubDistrictListRequest(const std::string& districtId) const {
-    return regionList("/api/generic/kelurahan/" + percentEncode(districtId));
+    return lowerRegionList("/api/generic/kelurahan/", districtId);
 }
 
 }  // namespace library

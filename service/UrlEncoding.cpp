@@ -106,6 +106,21 @@ std::string pathText(std::string_view text) {
     return out;
 }
 
+bool hasDotSegment(std::string_view text) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of("/\\", start);
+        const std::string_view segment = text.substr(start, end - start);
+        if (segment == "." || segment == "..") {
+            return true;
+        }
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        start = end + 1;
+    }
+}
+
 bool sameOrigin(const std::string& first, const std::string& second) {
     const auto a = originOf(first);
     const auto b = originOf(second);

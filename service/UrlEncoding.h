@@ -19,6 +19,10 @@ std::string formUrlEncoded(const FormFields& fields);
 // A file name from an answer as URL path text: percent-encoded, with "/" kept between folders.
 std::string pathText(std::string_view text);
 
+// True when a segment of the text, split at "/" or "\\", is "." or "..": joined to a URL path it
+// would name something outside the folder it is meant for.
+bool hasDotSegment(std::string_view text);
+
 // True when both URLs have the same scheme, host and port (default ports filled in).
 bool sameOrigin(const std::string& first, const std::string& second);
 

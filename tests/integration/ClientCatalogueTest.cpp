@@ -416,7 +416,10 @@ TEST_F(ClientCatalogueTest, TheBookFileIsARealPdfWithTextOnEveryPage) {
     EXPECT_TRUE(
         pdf.getAllText(0).text().contains(QString::fromStdString(answerText(book, "judul"))));
 
-    EXPECT_EQ(client->BookFileRequest("../library.sqlite").status, 404);
+    // A name that would leave the book folder is refused before anything is sent.
+    const BookDownload outside = client->BookFileRequest("../library.sqlite");
+    EXPECT_TRUE(outside.failed());
+    EXPECT_EQ(outside.status, 0);
 }
 
 }  // namespace
