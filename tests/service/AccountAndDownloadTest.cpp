@@ -233,11 +233,10 @@ TEST_F(Downloads, BookFileReportsItsProgressWithOrWithoutAnAnnouncedSize) {
             if (i > 0) {
                 EXPECT_GE(reports[i].second.received, reports[i - 1].second.received) << i;
             }
-            // Spaced by the throttle (a little slack for the time between its clock and ours),
-            // except the final report.
+            // At most five a second (a little slack for the time between the throttle's clock
+            // and ours), except the final report.
             if (i > 0 && i + 1 < reports.size()) {
-                EXPECT_GE(reports[i].first - reports[i - 1].first,
-                          kBookProgressInterval - std::chrono::milliseconds(50))
+                EXPECT_GE(reports[i].first - reports[i - 1].first, std::chrono::milliseconds(150))
                     << i;
             }
         }
