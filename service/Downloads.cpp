@@ -17,10 +17,11 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file,
     request.totalTimeout = std::chrono::minutes(30);
     request.followRedirects = true;
     request.keepCookies = true;
+    // Live until the transfer has ended: the callback below refers to them.
     std::int64_t total = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastReport;
+    pages::DownloadProgress reported;
     if (progress) {
-        std::optional<std::chrono::steady_clock::time_point> lastReport;
-        pages::DownloadProgress reported;
         request.onBodyProgress = [&](std::int64_t received, std::int64_t announced) {
             total = announced;
             const pages::DownloadProgress now{received, announced};
