@@ -4,9 +4,12 @@
 #include <QTabWidget>
 #include <charconv>
 #include <exception>
+#include <utility>
 
 #include "flows/CatalogueRequest.h"
 #include "flows/DetailFlows.h"
+#include "pages/DownloadProgress.h"
+#include "reader/BookDownloadTask.h"
 #include "reader/Borrowing.h"
 #include "reader/PdfView.h"
 #include "reader/Reader.h"
@@ -131,16 +134,20 @@ void Reader::ReadDetailTerminated(const BorrowingPointer& borrowing) {
 
 void Reader::startDownload(const BorrowingPointer& borrowing) {
     borrowing->detail = detailData(host_.service());
-    auto task = BackgroundTask::create(
-        "bookDownload",
-        [this, borrowing](TaskContext& context) {
-            borrowing->download =
-                host_.service().BookFileRequest(context.parameters().text("nama_pc_file"));
+    startBookDownload(
+        host_.service(), answerText(borrowing->detail, "nama_pc_file"), host_.taskOwner(),
+        [this, borrowing](const std::string& text) {
+            // The script writes only into the loading page, so one landing on another page
+            // changes nothing.
+            if (!host_.isClosing() && borrowing->session == session_) {
+                host_.browser(BrowserViewId::Chromium3)
+                    .executeScript(pages::loadingProgressScript(text));
+            }
         },
-        host_.taskOwner());
-    task->setParameter("nama_pc_file", answerText(borrowing->detail, "nama_pc_file"));
-    task->onCompleted([this, borrowing](const BackgroundTask&) { downloadTerminated(borrowing); });
-    task->run();
+        [this, borrowing](BookDownload download) {
+            borrowing->download = std::move(download);
+            downloadTerminated(borrowing);
+        });
 }
 
 void Reader::downloadTerminated(const BorrowingPointer& borrowing) {

@@ -50,9 +50,12 @@ void FaultPlan::add(std::string_view rule) {
         fault.notJson = true;
     } else if (kind == "drop" && !hasValue) {
         fault.dropMidBody = true;
+    } else if (kind == "bandwidth" && hasValue) {
+        fault.bandwidth = parseNumber(value, 1, 1'000'000, "bandwidth");
     } else {
-        throw std::invalid_argument("unknown fault \"" + std::string(rest) +
-                                    "\": use latency:MS, status:CODE, not-json or drop");
+        throw std::invalid_argument(
+            "unknown fault \"" + std::string(rest) +
+            "\": use latency:MS, status:CODE, not-json, drop or bandwidth:KBPS");
     }
     rules_.push_back({std::string(path), fault});
 }
@@ -69,6 +72,9 @@ Fault FaultPlan::forPath(std::string_view path) const {
         }
         combined.notJson = combined.notJson || rule.fault.notJson;
         combined.dropMidBody = combined.dropMidBody || rule.fault.dropMidBody;
+        if (rule.fault.bandwidth > 0) {
+            combined.bandwidth = rule.fault.bandwidth;
+        }
     }
     return combined;
 }

@@ -14,9 +14,11 @@ struct Fault {
     std::optional<int> httpStatus;  // answer this HTTP error status instead
     bool notJson = false;           // answer 200 with a body that is not JSON
     bool dropMidBody = false;       // announce the whole answer, send half, close the connection
+    int bandwidth = 0;              // KB a second for the body (a slow line); 0: no limit
 };
 
-// Rules written "PATH:latency:MS", "PATH:status:CODE", "PATH:not-json" or "PATH:drop". PATH is
+// Rules written "PATH:latency:MS", "PATH:status:CODE", "PATH:not-json", "PATH:drop" or
+// "PATH:bandwidth:KBPS". PATH is
 // exact, or a prefix when it ends in '*' ("*" alone matches every path). Every rule that matches
 // a path adds to its fault.
 class FaultPlan {

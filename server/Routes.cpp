@@ -1,5 +1,7 @@
 #include "server/Routes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -23,6 +25,21 @@ void dropMidBody(httplib::Response& response) {
                                       }
                                       return false;
                                   });
+}
+
+// Sends the answer at `kilobytesPerSecond`, a tenth of a second's worth at a time, as over a
+// slow line.
+void limitBandwidth(httplib::Response& response, int kilobytesPerSecond) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    const auto type = response.get_header_value("Content-Type");
+    response.body.clear();
+    response.headers.erase("Content-Type");
+    const auto slice = std::max<std::size_t>(1, static_cast<std::size_t>(kilobytesPerSecond) * 102);
+    response.set_content_provider(
+        body->size(), type, [body, slice](size_t offset, size_t length, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write(body->data() + offset, std::min(slice, length));
+        });
 }
 
 }  // namespace
@@ -56,6 +73,8 @@ Routes::Handler Routes::withFaults(Handler handler) const {
         handler(request, response);
         if (fault.dropMidBody) {
             dropMidBody(response);
+        } else if (fault.bandwidth > 0 && !response.body.empty()) {
+            limitBandwidth(response, fault.bandwidth);
         }
     };
 }

@@ -118,6 +118,7 @@ Options:
                            status:CODE   answer HTTP status CODE (400-599)
                            not-json      answer 200 with a body that is not JSON
                            drop          announce the full answer, send half, close the connection
+                           bandwidth:KBPS send the body at KBPS kilobytes a second
   --quiet                do not log requests on standard error
   --help, -h             show this text and exit
 

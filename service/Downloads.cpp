@@ -1,11 +1,15 @@
 // The two file downloads of borrowing a book: the book itself and the member's saved annotations.
 #include "service/Downloads.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "service/FoliraLib.h"
 
 namespace library {
 
-BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file) const {
+BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file,
+                                         const BookProgress& progress) const {
     // URL paths drop "." and ".." segments on the way: such a name would fetch another address.
     if (hasDotSegment(nama_pc_file)) {
         BookDownload refused;
@@ -19,6 +23,23 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file) const 
     request.totalTimeout = std::chrono::minutes(30);
     request.followRedirects = true;
     request.keepCookies = true;
+    // Live until the transfer has ended: the callback below refers to them.
+    std::int64_t total = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastReport;
+    pages::DownloadProgress reported;
+    if (progress) {
+        request.onBodyProgress = [&](std::int64_t received, std::int64_t announced) {
+            total = announced;
+            const pages::DownloadProgress now{received, announced};
+            const auto time = std::chrono::steady_clock::now();
+            if (received > 0 && now != reported &&
+                (!lastReport || time - *lastReport >= kBookProgressInterval)) {
+                lastReport = time;
+                reported = now;
+                progress(now);
+            }
+        };
+    }
     http::Result result = http::perform(request);
     BookDownload download;
     if (result.transportError) {
@@ -27,6 +48,9 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file) const 
     }
     download.status = result.status;
     download.bytes = std::move(result.body);
+    if (progress && download.status == 200) {
+        progress({static_cast<std::int64_t>(download.bytes.size()), total});
+    }
     return download;
 }
 

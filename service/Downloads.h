@@ -1,8 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
+#include "pages/DownloadProgress.h"
+
 namespace library {
+
+// Told how far the book download has come, on the downloading thread.
+using BookProgress = std::function<void(const pages::DownloadProgress&)>;
+// The least time between two progress reports of the book download; the final one is never held.
+inline constexpr std::chrono::milliseconds kBookProgressInterval{200};
 
 // The book file as the service sent it: the caller checks the status and the size.
 struct BookDownload {

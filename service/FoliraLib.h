@@ -96,8 +96,11 @@ public:
     Json DistrictListRequest(const std::string& cityId) const;
     Json SubDistrictListRequest(const std::string& districtId) const;
 
-    // The book file named by the detail answer's "nama_pc_file": its bytes and HTTP status.
-    BookDownload BookFileRequest(const std::string& nama_pc_file) const;
+    // The book file named by the detail answer's "nama_pc_file": its bytes and HTTP status. While
+    // the file's body arrives, `progress` hears how far it has come, at most once every
+    // kBookProgressInterval, and once more with everything when the file has arrived whole.
+    BookDownload BookFileRequest(const std::string& nama_pc_file,
+                                 const BookProgress& progress = {}) const;
     // The annotation document at the URL, kept in memory with the borrowing it belongs to (never a
     // shared scratch file another borrowing could pick up). The member's headers go only to the
     // service's own origin.

@@ -30,6 +30,8 @@ struct MimeDeleter {
 // What the callbacks see while the transfer runs on this thread.
 struct TransferState {
     Result* result = nullptr;
+    const Request* request = nullptr;
+    CURL* handle = nullptr;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t uploaded = 0;
 };
@@ -69,11 +71,23 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+               curl_off_t uploaded) {
     auto& state = *static_cast<TransferState*>(user);
     if (uploaded != state.uploaded) {
         state.uploaded = uploaded;
         state.lastActivity = Clock::now();
+    }
+    if (state.request->onBodyProgress) {
+        long status = 0;
+        curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status < 300) {
+            try {
+                state.request->onBodyProgress(downloaded, downloadTotal);
+            } catch (...) {
+                // Progress is only shown; nothing may unwind through libcurl.
+            }
+        }
     }
     return 0;
 }
@@ -136,6 +150,7 @@ Result perform(const Request& request) {
     // Declared before the handles, which use them until they are released.
     TransferState state;
     state.result = &result;
+    state.request = &request;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, ListDeleter> headers;
     std::unique_ptr<curl_mime, MimeDeleter> mime;
@@ -148,6 +163,7 @@ Result perform(const Request& request) {
     }
 
     CURL* const handle = easy.get();
+    state.handle = handle;
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,10 @@ struct Request {
     bool followRedirects = false;
     // Keeps cookies across the redirects of this one request (never beyond it).
     bool keepCookies = false;
+    // Called on the requesting thread, often (as data arrives, and at least once a second while
+    // it waits), with the bytes of a 2xx reply's body so far and its announced size, 0 when it
+    // announced none. Never for a redirect's or an error's body.
+    std::function<void(std::int64_t received, std::int64_t total)> onBodyProgress;
 };
 
 struct Result {

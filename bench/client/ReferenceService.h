@@ -3,6 +3,7 @@
 // A reference-service process on a free loopback port for the measurements and screenshots.
 #include <QDir>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <stdexcept>
 #include <string>
@@ -11,11 +12,13 @@ namespace library::bench {
 
 class ReferenceService {
 public:
-    ReferenceService() {
+    // `extraArguments` go to the service as well (faults, for example).
+    explicit ReferenceService(const QStringList& extraArguments = {}) {
         process_.setProgram(QStringLiteral(REFERENCE_SERVICE_EXECUTABLE));
-        process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--data-dir"), folder_.filePath("data"),
-                               QStringLiteral("--quiet")});
+        process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                          QStringLiteral("--data-dir"), folder_.filePath("data"),
+                                          QStringLiteral("--quiet")} +
+                              extraArguments);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(10'000)) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/WebEngineBrowserView.h"
+#include "pages/DownloadProgress.h"
 #include "service/FoliraLib.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -88,7 +89,8 @@ TEST_F(WebEngineBrowserViewTest, AScriptAskedForAfterALoadOrReloadRunsOnTheNewPa
         QSignalSpy finished(&widget, &QWebEngineView::loadFinished);
         std::thread worker([&] {
             view.reload();
-            view.executeScript("document.title = 'seen ' + document.getElementById('v').textContent");
+            view.executeScript(
+                "document.title = 'seen ' + document.getElementById('v').textContent");
         });
         worker.join();
         EXPECT_TRUE(waitUntil(
@@ -151,6 +153,34 @@ TEST_F(WebEngineBrowserViewTest, LoadingPageIsSelfContained) {
                        ".animationName")
                   ->toString(),
               "spin");
+}
+
+// The book download writes its progress under the spinner; every other use of the loading page
+// shows nothing there, and the script changes nothing on a page that has taken its place.
+TEST_F(WebEngineBrowserViewTest, LoadingPageShowsTheDownloadProgressOnlyWhenTold) {
+    const QString bodyText = "document.body.innerText.trim()";
+    const QString lineHeight = "document.getElementById('downloadProgress').offsetHeight";
+    const std::string text = pages::downloadProgressText({3'355'443, 7'444'890});
+    const std::string script = pages::loadingProgressScript(text);
+
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("loading.html")); }));
+    EXPECT_EQ(evaluate(widget, bodyText)->toString(), "");
+    EXPECT_EQ(evaluate(widget, lineHeight)->toInt(), 0);
+
+    std::thread worker([&] { view.executeScript(script); });
+    worker.join();
+    EXPECT_TRUE(waitUntil(
+        [&] { return evaluate(widget, bodyText)->toString() == QString::fromStdString(text); }));
+    EXPECT_GT(evaluate(widget, lineHeight)->toInt(), 0);
+
+    // The next use of the page starts empty again.
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("loading.html")); }));
+    EXPECT_EQ(evaluate(widget, bodyText)->toString(), "");
+
+    writePage("after.html", "<html><body><p>Detail</p></body></html>");
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("after.html")); }));
+    EXPECT_EQ(evaluate(widget, QString::fromStdString(script) + "'ran'")->toString(), "ran");
+    EXPECT_EQ(evaluate(widget, "document.body.innerHTML")->toString(), "<p>Detail</p>");
 }
 
 TEST_F(WebEngineBrowserViewTest, CallsAfterTheWidgetIsGoneDoNothing) {

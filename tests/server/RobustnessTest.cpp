@@ -125,6 +125,20 @@ TEST(FaultInjectionTest, LatencyDelaysOnlyTheChosenPath) {
     EXPECT_LT(Clock::now() - fastStart, std::chrono::milliseconds(700));
 }
 
+// A slow line: the whole body still arrives, a tenth of a second's worth (102 bytes at 1 KB/s)
+// every tenth of a second.
+TEST(FaultInjectionTest, BandwidthSendsTheWholeBodySlowly) {
+    ServiceProcess service({"--fault", "/api/wl/mitra:bandwidth:1"});
+    auto client = service.client();
+    const auto start = Clock::now();
+    const auto answer = client.Get("/api/wl/mitra", threeHeaders());
+    const auto elapsed = Clock::now() - start;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(Json::parse(answer->body)["code"], "200");
+    const auto slices = static_cast<long>((answer->body.size() + 101) / 102);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100 * slices)) << answer->body.size();
+}
+
 TEST(FaultInjectionTest, StatusAnswersAnHttpErrorOnMatchingPaths) {
     ServiceProcess service({"--fault", "/api/generic/*:status:503"});
     auto client = service.client();

@@ -16,9 +16,10 @@ const httplib::Params VersionFields = {{"kode", "FLR10575b1"}, {"os", "WIN"}, {"
 TEST(CommandLineTest, HelpListsEveryOption) {
     const auto help = runToExit({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char* option : {"--port", "--data-dir", "--database", "--demo", "--cert", "--key",
-                               "--version-answer", "--version-url", "--version-msg", "--fault",
-                               "latency:", "status:", "not-json", "drop", "--quiet", "--help"}) {
+    for (const char* option :
+         {"--port", "--data-dir", "--database", "--demo", "--cert", "--key", "--version-answer",
+          "--version-url", "--version-msg", "--fault", "latency:", "status:", "not-json", "drop",
+          "bandwidth:", "--quiet", "--help"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 }

@@ -1,5 +1,12 @@
 #include "tests/service/ServiceFixture.h"
 
+#include <chrono>
+#include <future>
+#include <utility>
+#include <vector>
+
+#include "pages/DownloadProgress.h"
+
 namespace library::testing {
 namespace {
 
@@ -147,30 +154,93 @@ TEST_F(Downloads, BookFileFollowsRedirectsWithoutServiceHeaders) {
             return {.status = 302,
                     .reason = "Found",
                     .headers = {{"Location", "/files/1"}, {"Set-Cookie", "sesi=abc; Path=/"}},
-                    .body = ""};
+                    .body = "moved"};
         }
         if (request.target() == "/files/1" && request.header("Cookie") == "sesi=abc") {
             return {.body = pdf};
         }
         return {.status = 404, .reason = "Not Found", .body = "missing"};
     });
-    const BookDownload book = service->BookFileRequest("buku satu.pdf");
+    std::vector<pages::DownloadProgress> reports;
+    const auto record = [&reports](const pages::DownloadProgress& p) { reports.push_back(p); };
+    const BookDownload book = service->BookFileRequest("buku satu.pdf", record);
     EXPECT_FALSE(book.failed()) << book.error;
     EXPECT_EQ(book.status, 200);
     EXPECT_EQ(book.bytes, pdf);
     for (const RawRequest& request : server.requests()) {
         EXPECT_TRUE(serviceHeaders(request).empty()) << request.requestLine;
     }
+    // The redirect's own body is not the book's progress.
+    ASSERT_FALSE(reports.empty());
+    for (const pages::DownloadProgress& report : reports) {
+        EXPECT_EQ(report.total, 20);
+    }
+    EXPECT_EQ(reports.back(), (pages::DownloadProgress{20, 20}));
 
-    const BookDownload missing = service->BookFileRequest("none.pdf");
+    reports.clear();
+    const BookDownload missing = service->BookFileRequest("none.pdf", record);
     EXPECT_FALSE(missing.failed());
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.bytes, "missing");
+    EXPECT_TRUE(reports.empty());
 
     const auto offline = makeService(refusedBaseUrl());
     const BookDownload failed = offline->BookFileRequest("x.pdf");
     EXPECT_TRUE(failed.failed());
     EXPECT_EQ(failed.status, 0);
+}
+
+// The book's body arrives in two halves with a pause between them, held until the download has
+// reported the first half, so a report mid-way is certain; the second half comes in a burst that
+// the throttle must thin out.
+TEST_F(Downloads, BookFileReportsItsProgressWithOrWithoutAnAnnouncedSize) {
+    const std::int64_t size = 2 * 1024 * 1024;
+    const std::int64_t half = size / 2;
+    std::string book(static_cast<std::size_t>(size), '\0');
+    for (std::size_t i = 0; i < book.size(); ++i) {
+        book[i] = static_cast<char>(i * 7);
+    }
+    for (const bool withoutLength : {false, true}) {
+        SCOPED_TRACE(withoutLength ? "without Content-Length" : "with Content-Length");
+        const std::int64_t announced = withoutLength ? 0 : size;
+        std::promise<void> halfReported;
+        std::shared_future<void> halfSeen = halfReported.get_future().share();
+        server.reply({.body = book,
+                      .withoutLength = withoutLength,
+                      .pauseAt = static_cast<std::size_t>(half),
+                      .paused = [halfSeen] { halfSeen.wait_for(std::chrono::seconds(30)); }});
+
+        std::vector<std::pair<std::chrono::steady_clock::time_point, pages::DownloadProgress>>
+            reports;
+        bool halfSignalled = false;
+        const BookDownload download =
+            service->BookFileRequest("besar.pdf", [&](const pages::DownloadProgress& p) {
+                reports.emplace_back(std::chrono::steady_clock::now(), p);
+                if (p.received == half && !halfSignalled) {
+                    halfSignalled = true;
+                    halfReported.set_value();
+                }
+            });
+        ASSERT_EQ(download.status, 200) << download.error;
+        EXPECT_EQ(download.bytes, book);
+        EXPECT_TRUE(halfSignalled);
+
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_EQ(reports.back().second, (pages::DownloadProgress{size, announced}));
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].second.total, announced) << i;
+            EXPECT_GT(reports[i].second.received, 0) << i;
+            if (i > 0) {
+                EXPECT_GE(reports[i].second.received, reports[i - 1].second.received) << i;
+            }
+            // At most five a second (a little slack for the time between the throttle's clock
+            // and ours), except the final report.
+            if (i > 0 && i + 1 < reports.size()) {
+                EXPECT_GE(reports[i].first - reports[i - 1].first, std::chrono::milliseconds(150))
+                    << i;
+            }
+        }
+    }
 }
 
 TEST_F(Downloads, AnnotationsCarryTheHeadersOnlyToTheServiceOrigin) {

@@ -288,8 +288,10 @@ void LoopbackHttpServer::serve(int socket) {
                 if (!reply.reason.empty()) {
                     head += " " + reply.reason;
                 }
-                head += "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                        "\r\nConnection: close\r\n";
+                if (!reply.withoutLength) {
+                    head += "\r\nContent-Length: " + std::to_string(reply.body.size());
+                }
+                head += "\r\nConnection: close\r\n";
                 for (const auto& [name, value] : reply.headers) {
                     head += name + ": " + value + "\r\n";
                 }
@@ -299,6 +301,13 @@ void LoopbackHttpServer::serve(int socket) {
                     for (std::size_t i = 0; open && i < reply.body.size(); ++i) {
                         open = waitOrStop(reply.trickle) &&
                                channel.write(std::string_view(reply.body).substr(i, 1));
+                    }
+                } else if (open && reply.paused) {
+                    const std::string_view body(reply.body);
+                    const std::size_t first = std::min(reply.pauseAt, body.size());
+                    if (channel.write(body.substr(0, first))) {
+                        reply.paused();
+                        channel.write(body.substr(first));
                     }
                 } else if (open) {
                     channel.write(reply.body);

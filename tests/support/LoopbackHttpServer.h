@@ -41,6 +41,12 @@ struct ScriptedReply {
     std::chrono::milliseconds trickle{0};
     // Never answers; the connection stays open until the server stops.
     bool stall = false;
+    // Leaves out Content-Length: the body ends where the connection closes.
+    bool withoutLength = false;
+    // Sends the first `pauseAt` bytes of the body, then runs `paused` (on the server's thread)
+    // and sends the rest once it has returned.
+    std::size_t pauseAt = 0;
+    std::function<void()> paused{};
 };
 
 struct TlsIdentity {

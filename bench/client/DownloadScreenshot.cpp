@@ -1,0 +1,79 @@
+// Screenshot of a book's download for the README: the loading page with its progress, caught
+// mid-way over a slow line (the reference service sends book files at a limited rate). Run under
+// Xvfb (QT_QPA_PLATFORM=xcb).
+//   download_screenshot OUTPUT_FOLDER
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "bench/client/ClientDriver.h"
+#include "bench/client/ReferenceService.h"
+#include "reader/Reader.h"
+#include "service/FoliraLib.h"
+
+using namespace library;
+using namespace library::bench;
+
+namespace {
+
+// The percentage the detail view's loading page shows, once it shows one.
+std::optional<int> shownPercent(QWebEngineView* view) {
+    std::optional<QString> text;
+    view->page()->runJavaScript(
+        "(document.getElementById('downloadProgress') || {}).textContent || ''",
+        [&text](const QVariant& value) { text = value.toString(); });
+    if (!waitUntil([&] { return text.has_value(); }, std::chrono::seconds(5))) {
+        return std::nullopt;
+    }
+    const QRegularExpressionMatch match = QRegularExpression("(\\d+) %").match(*text);
+    return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: download_screenshot OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir temp;
+    ReferenceService service({QStringLiteral("--fault"), QStringLiteral("/pc/flr/*:bandwidth:20")});
+    ClientDriver client(service.baseUrl(), temp.path().toStdString());
+    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
+        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
+        return 1;
+    }
+    TFormMain& window = client.main();
+    const Json& rows = window.service().HomeContentJson->at("data").at(0).at("rows");
+    const std::string book = answerText(rows.at(0), "id_konten");
+    client.send("detail", {book});
+    if (!shows(window, BrowserViewId::Chromium3, "detail.html")) {
+        return 1;
+    }
+    window.ProcessMessageReceived(BrowserViewId::Chromium3, ProcessMessage{"baca", {book}});
+    QWebEngineView* const detailView = window.Chromium(BrowserViewId::Chromium3);
+    const bool midway = waitUntil(
+        [&] {
+            const std::optional<int> percent = shownPercent(detailView);
+            return percent && *percent >= 35 && *percent <= 75;
+        },
+        std::chrono::seconds(120));
+    if (!midway) {
+        std::fprintf(stderr, "the download was not caught mid-way\n");
+        return 1;
+    }
+    save(window, out + "/download.png");
+    // The book opens once the download ends, as usual.
+    return waitUntil([&] { return window.reader().OpenBookCount() == 1; }, std::chrono::minutes(3))
+               ? 0
+               : 1;
+}
