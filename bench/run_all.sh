@@ -3,8 +3,9 @@
 # prints one table: every figure beside its baseline measured in the same run, and the goal where
 # there is one. Run from anywhere; the raw results stay in the folder printed at the end.
 #
-#   bench/run_all.sh             build, run everything, print the table
-#   bench/run_all.sh --no-build  run what is built
+#   bench/run_all.sh                build, run everything, print the table
+#   bench/run_all.sh --no-build     run what is built
+#   bench/run_all.sh --table DIR    print the table of an earlier run's raw results
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -15,37 +16,46 @@ BUILD="$ROOT/build"
 TARGETS=(pages_benchmark reader_benchmark annotation_benchmark reader_search_benchmark
          service_benchmark client_bench reader_memory)
 
-if [ "${1:-}" != --no-build ]; then
+build() {
     [ -d assets/node_modules ] || bash scripts/setup.sh
     cmake --preset "$PRESET" >/dev/null
     nice -n 10 cmake --build "$BUILD" -j "${JOBS:-2}" --target "${TARGETS[@]}"
-fi
+}
 
-# As root Qt WebEngine refuses to start with Chromium's sandbox on; no display is needed.
-export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=offscreen
-XDG_RUNTIME_DIR="$(mktemp -d)"
-export XDG_RUNTIME_DIR
-chmod 700 "$XDG_RUNTIME_DIR"
-RESULTS="$(mktemp -d -t bench-results-XXXXXX)"
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-
-run() {  # NAME PROGRAM: Google Benchmark JSON into RESULTS/NAME.json, its own output into NAME.log
+# NAME PROGRAM: Google Benchmark's JSON into RESULTS/NAME.json, the program's output into NAME.log.
+run() {
     local name="$1" program="$2"
     echo "running $name ..." >&2
     "$BUILD/$program" --benchmark_format=json --benchmark_out="$RESULTS/$name.json" \
         --benchmark_out_format=json >"$RESULTS/$name.log" 2>&1 ||
         echo "  $name failed, see $RESULTS/$name.log" >&2
 }
-run pages bench/pages/pages_benchmark
-run reader bench/reader/reader_benchmark
-run annotations bench/reader/annotation_benchmark
-run search bench/reader/reader_search_benchmark
-run service bench/service/service_benchmark
-run client bench/client/client_bench
-echo "running memory ..." >&2
-"$BUILD/bench/client/reader_memory" >"$RESULTS/memory.log" 2>&1 ||
-    echo "  reader_memory failed, see $RESULTS/memory.log" >&2
+
+measure() {
+    # As root Qt WebEngine refuses to start with Chromium's sandbox on; no display is needed.
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+    export QT_QPA_PLATFORM=offscreen
+    XDG_RUNTIME_DIR="$(mktemp -d)"
+    export XDG_RUNTIME_DIR
+    chmod 700 "$XDG_RUNTIME_DIR"
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+    RESULTS="$(mktemp -d -t bench-results-XXXXXX)"
+    run pages bench/pages/pages_benchmark
+    run reader bench/reader/reader_benchmark
+    run annotations bench/reader/annotation_benchmark
+    run search bench/reader/reader_search_benchmark
+    run service bench/service/service_benchmark
+    run client bench/client/client_bench
+    echo "running memory ..." >&2
+    "$BUILD/bench/client/reader_memory" >"$RESULTS/memory.log" 2>&1 ||
+        echo "  reader_memory failed, see $RESULTS/memory.log" >&2
+}
+
+case "${1:-}" in
+    --table) RESULTS="$2" ;;
+    --no-build) measure ;;
+    *) build && measure ;;
+esac
 
 python3 - "$RESULTS" <<'EOF'
 import json, os, re, sys
@@ -81,7 +91,7 @@ def counter(group, name, key):
     return None if b is None or b.get("error_occurred") else b.get(key)
 
 def add(figure, measured, baseline, baseline_name, goal="—", met=None, text=None):
-    ratio = (f"{measured / baseline:.2f}×" if measured is not None and baseline else "—")
+    ratio = (f"{measured / baseline:.2g}×" if measured is not None and baseline else "—")
     verdict = "" if met is None else ("yes" if met else "NO")
     rows.append((figure, text or ms(measured), ms(baseline), baseline_name, ratio, goal, verdict))
 
@@ -152,7 +162,7 @@ for name, label in (("BM_BookDetail", "book detail"), ("BM_SentenceSearch", "sen
     base = "—" if bare_rate is None else f"{bare_rate:,.0f}/s, p99 {bare_p99:.1f} ms"
     rows.append((f"Reference service, 8 clients: {label}", text, base,
                  "bare cpp-httplib endpoint, same size", "—" if rate is None or not bare_rate
-                 else f"{rate / bare_rate:.2f}×", "—", ""))
+                 else f"{rate / bare_rate:.2g}×", "—", ""))
 
 # Memory: proportional set size of the client and its engine processes.
 memory = {}
@@ -169,7 +179,7 @@ logged_in = next((v for k, v in memory.items() if k.startswith("logged in")), No
 rows.append(("Memory (PSS), seven views used, three books open",
              "—" if everything is None else f"{everything} MB",
              "—" if logged_in is None else f"{logged_in} MB", "the same client just logged in",
-             "—" if not everything or not logged_in else f"{everything / logged_in:.2f}×",
+             "—" if not everything or not logged_in else f"{everything / logged_in:.2g}×",
              "≤ 500 MB", "" if everything is None else ("yes" if everything <= 500 else "NO")))
 
 header = ("Figure", "Measured", "Baseline", "Baseline is", "Ratio", "Goal", "Met")
