@@ -1,5 +1,8 @@
 // Cold start (process start to the login page loaded) and login to the home page shown, each
-// beside a bare Qt WebEngine view loading a local page in the same run.
+// beside a bare Qt WebEngine view loading a local page in the same run; every catalogue page from
+// its message to the page shown, beside a bare view loading a copy of the same page file
+// (counter bare_ms); and borrowing a book from its detail page to the reader's first page ready,
+// beside a bare Qt PDF load and render of the same bytes at the same size (counter bare_ms).
 //
 //   client_bench [benchmark options]           the measurements (spawns itself for cold starts)
 //   client_bench --child=client SERVICE DIR    one client start to the login page, prints "ready"
@@ -7,23 +10,30 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPdfDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
+#include "reader/PdfView.h"
+#include "reader/Reader.h"
 #include "service/FoliraLib.h"
 
 namespace {
 
+using namespace library;
 using namespace library::bench;
 
 std::string g_serviceUrl;
@@ -182,6 +192,226 @@ void Baseline_BareViewLoadsGeneratedHomePage(benchmark::State& state) {
     bareViewLoads(state, copy);
 }
 
+// ---- the catalogue pages and borrowing, from a client logged in once ----
+
+ClientDriver& loggedInClient() {
+    ClientDriver& driver = client();
+    const bool loggedIn = driver.view()->url().toString().endsWith(QStringLiteral("/index.html"));
+    if (!loggedIn && !driver.loginToHomePage(kDemoEmail, kDemoPassword)) {
+        throw std::runtime_error("no home page");
+    }
+    return driver;
+}
+
+// Loads finished per view, counted from the first use.
+int loadsOf(QWebEngineView* view) {
+    static std::map<QWebEngineView*, std::shared_ptr<int>> counts;
+    auto& count = counts[view];
+    if (!count) {
+        count = std::make_shared<int>(0);
+        QObject::connect(view, &QWebEngineView::loadFinished, [count](bool) { ++*count; });
+    }
+    return *count;
+}
+
+// A message sent as the page's click sends it, and the page it shows.
+struct PageRequest {
+    std::string message;
+    std::vector<TaskValue> arguments;
+    BrowserViewId view;
+    std::string file;
+};
+
+using RequestOf = PageRequest (*)(TFormMain&);
+
+const Json& firstSection(TFormMain& window) {
+    return window.service().HomeContentJson->at("data").at(0);
+}
+std::string firstBook(TFormMain& window) {
+    return answerText(firstSection(window).at("rows").at(0), "id_konten");
+}
+
+PageRequest sectionPage(TFormMain& window) {
+    const Json& section = firstSection(window);
+    return {"homeDetail",
+            {answerText(section, "id"), answerText(section, "judul_section")},
+            BrowserViewId::Chromium2,
+            "index_detail.html"};
+}
+PageRequest categoryPage(TFormMain&) {
+    return {"loadKategori", {}, BrowserViewId::Chromium4, "category.html"};
+}
+PageRequest categoryContentPage(TFormMain& window) {
+    if (!window.service().CategoryJson) {
+        return categoryPage(window);  // the categories are asked for by the category page
+    }
+    const Json& department = window.service().CategoryJson->at("data_departemen").at(0);
+    const Json& category = department.at("data_kategori").at(0);
+    return {"kategoriKonten",
+            {answerText(department, "id_departemen"), answerText(category, "id_kategori"),
+             std::string("1"), answerText(category, "nama_kategori")},
+            BrowserViewId::Chromium5,
+            "category_detail.html"};
+}
+PageRequest topChartPage(TFormMain&) {
+    return {"topChart", {}, BrowserViewId::Chromium6, "topChart.html"};
+}
+PageRequest lastReadPage(TFormMain&) {
+    return {"lastRead", {}, BrowserViewId::Chromium6, "topChart.html"};
+}
+PageRequest lastViewPage(TFormMain&) {
+    return {"lastView", {}, BrowserViewId::Chromium6, "topChart.html"};
+}
+PageRequest detailPage(TFormMain& window) {
+    return {"detail", {firstBook(window)}, BrowserViewId::Chromium3, "detail.html"};
+}
+PageRequest searchPage(TFormMain&) {
+    return {"searching",
+            {std::string("Budaya"), std::string("Semua"), std::int32_t{1}},
+            BrowserViewId::Chromium7,
+            "search_result.html"};
+}
+PageRequest sentenceSearchPage(TFormMain&) {
+    return {"searching",
+            {std::string("gotong royong"), std::string("Kalimat"), std::int32_t{1}},
+            BrowserViewId::Chromium7,
+            "search_kalimat_result.html"};
+}
+
+// Sends the request and waits for its page loaded anew and shown in front, the request done.
+bool showPage(ClientDriver& driver, const PageRequest& request) {
+    TFormMain& window = driver.main();
+    QWebEngineView* const view = window.Chromium(request.view);
+    const int before = loadsOf(view);
+    driver.send(request.message, request.arguments);
+    return waitUntil([&] {
+        return loadsOf(view) > before && window.frontView() == request.view &&
+               window.currentRequestTask() == nullptr &&
+               view->url().toString().toStdString().ends_with("/" + request.file) &&
+               !view->page()->isLoading();
+    });
+}
+
+std::unique_ptr<QWebEngineView> g_bareView;  // released before the application ends
+
+QWebEngineView& bareView() {
+    if (!g_bareView) {
+        g_bareView = std::make_unique<QWebEngineView>();
+        g_bareView->resize(1280, 800);
+        g_bareView->show();
+    }
+    return *g_bareView;
+}
+
+double bareLoadSeconds(const QString& page) {
+    QWebEngineView& view = bareView();
+    const int before = loadsOf(&view);
+    QElapsedTimer timer;
+    timer.start();
+    view.load(QUrl::fromLocalFile(page));
+    waitUntil([&] { return loadsOf(&view) > before; });
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+void reportBeside(benchmark::State& state, double measured, double bare) {
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare * 1e3 / iterations;
+    state.counters["shown/bare"] = bare > 0 ? measured / bare : 0;
+}
+
+// Each iteration: the page's message to the page shown; then a bare view loads a copy of the file
+// the client wrote (beside the data folder's assets).
+void CataloguePage_Shown(benchmark::State& state, RequestOf requestOf) {
+    ClientDriver& driver = loggedInClient();
+    TFormMain& window = driver.main();
+    if (requestOf == categoryContentPage && !window.service().CategoryJson &&
+        !showPage(driver, categoryPage(window))) {
+        state.SkipWithError("no category page");
+        return;
+    }
+    const QString folder = QString::fromStdString(window.service().DataPath());
+    double shown = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const PageRequest request = requestOf(window);
+        QElapsedTimer timer;
+        timer.start();
+        if (!showPage(driver, request)) {
+            state.SkipWithError(("no " + request.file).c_str());
+            break;
+        }
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        shown += seconds;
+
+        state.PauseTiming();
+        const QString copy =
+            folder + QStringLiteral("/bare-") + QString::fromStdString(request.file);
+        QFile::remove(copy);
+        QFile::copy(folder + "/" + QString::fromStdString(request.file), copy);
+        bare += bareLoadSeconds(copy);
+        state.ResumeTiming();
+    }
+    reportBeside(state, shown, bare);
+}
+
+// Each iteration: "BACA" on the book's detail page to the reader's first page rendered and on
+// show; then a bare Qt PDF document over the same bytes renders the same page at the same size.
+// The book goes back between iterations (the next loan agrees to resume on the page last read).
+void Borrow_ToFirstPageShown(benchmark::State& state) {
+    ClientDriver& driver = loggedInClient();
+    TFormMain& window = driver.main();
+    const std::string id = firstBook(window);
+    double shown = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!showPage(driver, detailPage(window))) {
+            state.SkipWithError("no detail page");
+            break;
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        window.ProcessMessageReceived(BrowserViewId::Chromium3, ProcessMessage{"baca", {id}});
+        PdfView* view = nullptr;
+        const bool opened = waitUntil([&] {
+            view = window.reader().OpenBookCount() == 1 ? window.reader().viewOf(0) : nullptr;
+            return view != nullptr && view->isVisible() && view->isPageRendered(view->pageIndex());
+        });
+        if (!opened) {
+            state.SkipWithError("the book did not open");
+            break;
+        }
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        shown += seconds;
+
+        state.PauseTiming();
+        {
+            QByteArray bytes = view->documentBytes();
+            const QSize size = view->pageRect().size() * view->devicePixelRatioF();
+            const int page = view->pageIndex();
+            QElapsedTimer bareTimer;
+            bareTimer.start();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QPdfDocument document;
+            document.load(&buffer);
+            const QImage image = document.render(page, size);
+            benchmark::DoNotOptimize(image.constBits());
+            bare += static_cast<double>(bareTimer.nsecsElapsed()) / 1e9;
+        }
+        window.reader().returnAllBooks([] {});
+        if (!waitUntil([&] { return window.reader().OpenBookCount() == 0; })) {
+            state.SkipWithError("the book did not go back");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    reportBeside(state, shown, bare);
+}
+
 BENCHMARK(ColdStart_ClientToLoginPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -203,6 +433,44 @@ BENCHMARK(Baseline_BareViewLoadsGeneratedHomePage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+BENCHMARK_CAPTURE(CataloguePage_Shown, Section, sectionPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, Category, categoryPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, CategoryContent, categoryContentPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, TopChart, topChartPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, LastRead, lastReadPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, LastView, lastViewPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, Detail, detailPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, Search, searchPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(CataloguePage_Shown, SentenceSearch, sentenceSearchPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(Borrow_ToFirstPageShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -236,6 +504,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_bareView.reset();
     g_client.reset();
     return 0;
 }

@@ -1,6 +1,58 @@
 // Widget wiring shared by the catalogue pages.
 var lazyLoader = null;
 
+// The star display's filled width follows from the value once the empty stars' content-to-outer
+// width factor is known, and that factor is the same for every display of one look. Measured per
+// input, and written through jQuery (which reads the computed box model back), it forced a style
+// and layout pass per rating while the page was being set up: measure once per look, write the
+// width straight to the element (the filled stars have no padding or border to allow for).
+(function () {
+    var Rating = $.fn.rating && $.fn.rating.Constructor;
+    if (!Rating) {
+        return;
+    }
+    var factors = {};
+    // Without padding and border the content box is the outer box: no layout needed to know.
+    function hasNoBoxEdges(element) {
+        var style = window.getComputedStyle(element);
+        return ['paddingLeft', 'paddingRight', 'borderLeftWidth', 'borderRightWidth'].every(
+            function (edge) {
+                return parseFloat(style[edge]) === 0;
+            });
+    }
+    Rating.prototype.getWidthFromValue = function (val) {
+        var self = this, min = self.min, max = self.max, look, factor, $r, w;
+        if (!val || val <= min || min === max) {
+            return 0;
+        }
+        if (val >= max) {
+            return 100;
+        }
+        look = self.$container ? self.$container.attr('class') : '';
+        factor = factors[look];
+        if (factor === undefined) {
+            $r = self.$emptyStars;
+            if (hasNoBoxEdges($r[0])) {
+                factor = 1;
+            } else {
+                w = $r.outerWidth();
+                factor = w ? $r.width() / w : 1;
+            }
+            factors[look] = factor;
+        }
+        return (val - min) * factor * 100 / (max - min);
+    };
+    Rating.prototype._initHighlight = function (v) {
+        var self = this, w, cap = self._getCaption();
+        if (!v) {
+            v = self.$element.val();
+        }
+        w = self.getWidthFromValue(v) + '%';
+        self.$filledStars[0].style.width = w;
+        self.cache = {caption: cap, width: w, val: v};
+    };
+})();
+
 function initRatings() {
     if (!$.fn.rating) {
         return;
@@ -13,6 +65,44 @@ function initRatings() {
         step: 1,
         showClear: false,
         showCaption: false
+    });
+}
+
+// Setting up a row carousel measures the row and sizes every slide, a layout pass each. The rows
+// on screen become carousels at once, in page order; the others when they come within a screen of
+// the view, so a long home page is not laid out once per row before it shows.
+function initRowCarousels() {
+    var options = {
+        lazyLoad: 'ondemand',
+        infinite: true,
+        slidesToShow: 6,
+        slidesToScroll: 6
+    };
+    var rows = $('.multiple-items').toArray();
+    var reach = window.innerHeight || document.documentElement.clientHeight;
+    var first = 0;
+    while (first < rows.length && rows[first].getBoundingClientRect().top < reach) {
+        $(rows[first]).slick(options);
+        first += 1;
+    }
+    rows = rows.slice(first);
+    if (!rows.length) {
+        return;
+    }
+    if (typeof IntersectionObserver === 'undefined') {
+        $(rows).slick(options);
+        return;
+    }
+    var observer = new IntersectionObserver(function (entries) {
+        entries.forEach(function (entry) {
+            if (entry.isIntersecting && !$(entry.target).hasClass('slick-initialized')) {
+                observer.unobserve(entry.target);
+                $(entry.target).slick(options);
+            }
+        });
+    }, {rootMargin: '100% 0px'});
+    rows.forEach(function (row) {
+        observer.observe(row);
     });
 }
 
@@ -38,12 +128,6 @@ $(document).ready(function () {
     }
 
     if ($.fn.slick) {
-        $('.multiple-items').slick({
-            lazyLoad: 'ondemand',
-            infinite: true,
-            slidesToShow: 6,
-            slidesToScroll: 6
-        });
         $('.banner').slick({
             lazyLoad: 'ondemand',
             infinite: true,
@@ -52,6 +136,7 @@ $(document).ready(function () {
             autoplaySpeed: 2000,
             arrows: false
         });
+        initRowCarousels();
     }
 
     initRatings();
