@@ -781,6 +781,19 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
                             "saved annotations"}) {
         EXPECT_GT(seen[row], 0) << row;
     }
+    // Book A went back after a report that it was idle.
+    std::vector<std::string> heardOfA;
+    for (const testing::RawRequest& request : requests) {
+        const auto fields = testing::formFields(request.body);
+        if (request.target() == "/api/wl/updateReadStatus" && fields.at(0).second == loanA) {
+            heardOfA.push_back("status " + fields.at(1).second);
+        } else if (request.target() == "/api/wl/bookReturn" && fields.at(1).second == loanA) {
+            heardOfA.push_back("return");
+        }
+    }
+    ASSERT_GE(heardOfA.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(heardOfA.end() - 2, heardOfA.end()),
+              (std::vector<std::string>{"status 0", "return"}));
     // Three returns by hand, one at the idle limit: each sent its page and both documents.
     EXPECT_EQ(seen["bookReturn"], 4);
     EXPECT_EQ(seen["saveAnotasi"], 4);
