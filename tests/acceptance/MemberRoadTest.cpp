@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,12 +27,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/FormMain.h"
-#include "pages/AnswerValue.h"
 #include "reader/AnnotationDocument.h"
 #include "reader/Citation.h"
 #include "reader/FormInfoBuku.h"
