@@ -124,7 +124,8 @@ private:
     // Activity and returns.
     void startTimers(QWidget* tab, PdfView* view, TReaderSettings& settings);
     void TimerTick(QTimer* timer);
-    void RequestReadStatusTerminated(const std::string& tabName, const std::string& idBaca);
+    void RequestReadStatusTerminated(const std::string& tabName, const std::string& idBaca,
+                                     int reportedStatus);
     void returnBook(const std::string& tabName, std::function<void()> whenSent = {});
     void startReturnTask(ReturnJob job, std::function<void()> whenSent);
     void automaticReturn(const std::string& tabName);

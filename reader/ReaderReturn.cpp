@@ -36,6 +36,7 @@ void Reader::TimerTick(QTimer* timer) {
     timer->stop();
     // RequestReadStatus: the status is taken now; the record stays on the main thread.
     const std::string idBaca = settings.IdBaca;
+    const int status = settings.ReadStatus;
     auto task = BackgroundTask::create(
         "Update",
         [this](TaskContext& context) {
@@ -45,15 +46,16 @@ void Reader::TimerTick(QTimer* timer) {
         host_.taskOwner());
     task->setParameter("id_baca", idBaca)
         .setParameter("key", tabName)
-        .setParameter("status", std::to_string(settings.ReadStatus));
-    task->onCompleted([this, tabName, idBaca](const BackgroundTask&) {
-        RequestReadStatusTerminated(tabName, idBaca);
+        .setParameter("status", std::to_string(status));
+    task->onCompleted([this, tabName, idBaca, status](const BackgroundTask&) {
+        RequestReadStatusTerminated(tabName, idBaca, status);
     });
     settings.TimerTask = task;
     task->run();
 }
 
-void Reader::RequestReadStatusTerminated(const std::string& tabName, const std::string& idBaca) {
+void Reader::RequestReadStatusTerminated(const std::string& tabName, const std::string& idBaca,
+                                         int reportedStatus) {
     if (host_.isClosing()) {
         return;
     }
@@ -65,7 +67,9 @@ void Reader::RequestReadStatusTerminated(const std::string& tabName, const std::
         }
         TReaderSettings& settings = found->second;
         settings.TimerTask.reset();
-        if (settings.ReadStatus != 0) {
+        // The book went idle while a report of reading was under way: the service hears of the
+        // idle book from the next report, and the return follows that one.
+        if (settings.ReadStatus != 0 || reportedStatus != 0) {
             if (settings.TimerChecking) {
                 settings.TimerChecking->start();
             }

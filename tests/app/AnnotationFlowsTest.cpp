@@ -4,7 +4,6 @@
 // brings every annotation back to the same place of the page.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -26,6 +25,7 @@
 #include "reader/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
+#include "tests/app/ReaderPointer.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
@@ -78,15 +78,6 @@ public:
         dialogs.scriptConfirmation(true);
         reader().btnReturnClick();
     }
-    template <typename Window>
-    Window* window() const {
-        for (QWidget* const candidate : shell->windows()) {
-            if (auto* const found = qobject_cast<Window*>(candidate)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
 };
 
 class AnnotationFlowTest : public ::testing::Test {
@@ -136,38 +127,11 @@ protected:
 
     // The pointer on the active book's view.
     static PdfView& view() { return *client().reader().activeView(); }
-    static void drag(QPoint from, QPoint to) {
-        QTest::mousePress(&view(), Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(&view(), from + (to - from) / 2);
-        QTest::mouseMove(&view(), to);
-        QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, to);
-    }
-    static void click(QPoint at) { QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, at); }
-    static void doubleClick(QPoint at) {
-        QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(&view(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-    // A device point of the displayed page, from points measured from its top left.
-    static QPoint onPage(double x, double yFromTop) {
-        const PageMapping map = mappingOf(view());
-        return view().pageToDevice(QPointF(x, map.pageHeight - yFromTop));
-    }
-    // A word of at least five letters whose one line box shows whole in the view.
-    static std::optional<QRect> visibleWord() {
-        const QString text = view().pageText(view().pageIndex());
-        const QRegularExpression word(QStringLiteral("\\b\\w{5,}\\b"));
-        const QRect visible = view().rect().adjusted(0, 0, -30, -30);
-        for (auto it = word.globalMatch(text); it.hasNext();) {
-            const auto match = it.next();
-            const QVector<PageRect> rects = view().textRects(
-                static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()));
-            if (rects.size() == 1 && visible.contains(view().pageToDevice(rects[0]))) {
-                return view().pageToDevice(rects[0]);
-            }
-        }
-        return std::nullopt;
-    }
+    static void drag(QPoint from, QPoint to) { testing::drag(view(), from, to); }
+    static void click(QPoint at) { testing::click(view(), at); }
+    static void doubleClick(QPoint at) { testing::doubleClick(view(), at); }
+    static QPoint onPage(double x, double yFromTop) { return testing::onPage(view(), x, yFromTop); }
+    static std::optional<QRect> visibleWord() { return testing::visibleWord(view()); }
     static QImage frame() { return view().grab().toImage(); }
 
 private:
@@ -201,8 +165,7 @@ TEST_F(AnnotationFlowTest, AnnotationsGoBackWithTheBookAndComeBackInTheirPlaceOn
     const std::optional<QRect> word = visibleWord();
     ASSERT_TRUE(word);
     bar.btnAnnotHighlight->click();
-    drag({word->left() + 2, word->center().y()},
-         {word->left() + word->width() - 2, word->center().y()});
+    testing::dragAcross(view(), *word);
     const TextSelection selected = view().selection();
     ASSERT_GT(selected.length, 0);
     ASSERT_EQ(settings.AnnotationObject["data"].size(), 1u);

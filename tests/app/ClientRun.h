@@ -35,9 +35,12 @@ public:
         options.dataFolderParent =
             (IsolatedEnvironment::current().root() / (folderPrefix + "-" + std::to_string(++runs)))
                 .string();
-        shell = std::make_unique<ClientShell>(
-            dialogs, options,
-            ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
+        shell = std::make_unique<ClientShell>(dialogs, options,
+                                              ShellHooks{[](const std::string&) { return true; },
+                                                         [this](const QUrl& url) {
+                                                             opened.push_back(url);
+                                                             return true;
+                                                         }});
     }
 
     // Starts the client and waits for the login page in Chromium1.
@@ -81,7 +84,20 @@ public:
         return result;
     }
 
+    // The window of that class among the client's windows, or null.
+    template <typename Window>
+    Window* window() const {
+        for (QWidget* const candidate : shell->windows()) {
+            if (auto* const found = qobject_cast<Window*>(candidate)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     RecordingDialogs dialogs;
+    // What the client handed to the system's open action.
+    std::vector<QUrl> opened;
     std::unique_ptr<ClientShell> shell;
 };
 

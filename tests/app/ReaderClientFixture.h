@@ -31,31 +31,18 @@ namespace library {
 
 inline constexpr auto kPatience = std::chrono::seconds(30);
 
-// The client with its ways out recorded: the files it opens with the system's open action.
 class RecordingClient : public testing::ClientRun {
 public:
-    explicit RecordingClient(const std::string& baseUrl) : ClientRun(baseUrl, "search-run") {
-        ServiceOptions options;
-        options.baseUrl = baseUrl;
-        options.dataFolderParent =
-            (testing::IsolatedEnvironment::current().root() / "search-run-recorded").string();
-        shell = std::make_unique<ClientShell>(dialogs, options,
-                                              ShellHooks{[](const std::string&) { return true; },
-                                                         [this](const QUrl& url) {
-                                                             opened.push_back(url);
-                                                             return true;
-                                                         }});
-    }
+    explicit RecordingClient(const std::string& baseUrl) : ClientRun(baseUrl, "search-run") {}
     Reader& reader() const { return main().reader(); }
     InBookSearch& search() const { return reader().textTools().search(); }
     const ReaderToolbar& toolbar() const { return main().toolbar(); }
     TFormInfoBuku& infoWindow() const {
-        for (QWidget* const window : shell->windows()) {
-            if (auto* const info = qobject_cast<TFormInfoBuku*>(window)) {
-                return *info;
-            }
+        auto* const info = window<TFormInfoBuku>();
+        if (info == nullptr) {
+            throw std::logic_error("no information window");
         }
-        throw std::logic_error("no information window");
+        return *info;
     }
     bool borrow(const std::string& id) {
         const int before = reader().OpenBookCount();
@@ -85,8 +72,6 @@ public:
             reader().btnReturnClick();
         }
     }
-
-    std::vector<QUrl> opened;
 };
 
 class ReaderSearchCitationTest : public ::testing::Test {

@@ -27,6 +27,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/RecordingDialogs.h"
+#include "tests/support/RecordingTcpProxy.h"
 
 namespace library {
 namespace {
@@ -169,7 +170,11 @@ TEST_F(ReaderFlowTest, ABookBorrowedFromItsDetailPageOpensInTheFirstTab) {
     EXPECT_EQ(client().tabOf(book(0)), "TabSheet1");
     EXPECT_FALSE(client().main().isBrowserPanelInFront());
     EXPECT_TRUE(client().tabs()->isTabVisible(0));
-    EXPECT_EQ(client().tabs()->tabText(0).replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(),
+    EXPECT_EQ(client()
+                  .tabs()
+                  ->tabText(0)
+                  .replace(QStringLiteral("&&"), QStringLiteral("&"))
+                  .toStdString(),
               opened.judul);
     EXPECT_EQ(client().pageBox(), "1/" + std::to_string(opened.halaman_total));
     PdfView* const view = client().reader().viewOf(0);
@@ -558,6 +563,54 @@ TEST(ReaderShutdown, ClosingRightAfterAReturnWaitsForItsRequests) {
         query(service.databaseFile(),
               "SELECT id FROM member_documents WHERE kind = 'copied_texts' AND loan_id = " + loan)
             .empty());
+}
+
+// The report of reading under way when the book turns idle told the service "1": the return waits
+// for the next report, which says "0".
+TEST(ReaderIdle, ABookThatGoesIdleDuringAReportGoesBackAfterReportingIdle) {
+    ServiceProcess service({"--fault", "/api/wl/updateReadStatus:latency:1500"});
+    testing::RecordingTcpProxy wire(service.port());
+    auto client = std::make_unique<ReaderClient>(wire.baseUrl());
+    ASSERT_TRUE(client->startAndShowLogin());
+    ASSERT_TRUE(client->logInToHomePage(DemoEmail, DemoPassword));
+    client->reader().setReadingLimits({20, 5, 10});
+    const auto rows =
+        query(service.databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id");
+    ASSERT_FALSE(rows.empty());
+    ASSERT_TRUE(client->borrow(rows[0][0]));
+    const std::string loan = client->loanOf(rows[0][0]);
+    PdfView* const view = client->reader().viewOf(0);
+    TReaderSettings& settings = client->reader().TabSettings().at("TabSheet1");
+    // Reading until a report is under way, then leaving the book alone.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            emit view->mouseMove(Qt::NoButton, Qt::NoModifier, Qt::NoButton, 10, 10);
+            return settings.TimerTask != nullptr;
+        },
+        kPatience));
+    ASSERT_TRUE(waitUntil([&] { return settings.ReadStatus == 0; }, kPatience));
+    ASSERT_NE(settings.TimerTask, nullptr) << "the book went idle after the report came back";
+    ASSERT_TRUE(client->waitForOpenBooks(0));
+    EXPECT_EQ(client->dialogs.texts(), std::vector<std::string>{Reader::kAutoReturnText});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !query(service.databaseFile(),
+                          "SELECT id FROM loans WHERE returned_at IS NOT NULL AND id = " + loan)
+                        .empty();
+        },
+        kPatience));
+
+    // What the service heard about this loan, in order.
+    std::vector<std::string> heard;
+    for (const testing::RawRequest& request : wire.requests()) {
+        if (request.target() == "/api/wl/updateReadStatus" &&
+            request.body.starts_with("id_baca=" + loan + "&")) {
+            heard.push_back(request.body.substr(request.body.find("status=")));
+        } else if (request.target() == "/api/wl/bookReturn") {
+            heard.push_back("return");
+        }
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"status=1", "status=0", "return"}));
 }
 
 }  // namespace
