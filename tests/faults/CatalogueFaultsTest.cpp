@@ -108,7 +108,7 @@ protected:
 
     static const Json& menu() { return *client().service().CategoryJson; }
     static std::string firstSection() {
-        return answerText(client().service().HomeContentJson->at("data").at(0), "id");
+        return service().query("SELECT id FROM home_sections ORDER BY position").at(0).at(0);
     }
 
     static inline std::unique_ptr<FaultyService> service_;

@@ -175,8 +175,9 @@ CellWatchdog::~CellWatchdog() {
 std::string outcomeOf(const std::vector<std::string>& boxes, const std::string& where) {
     std::string text;
     for (const std::string& box : boxes) {
-        // Byte counts and other long numbers vary from run to run.
-        std::string shown = std::regex_replace(box, std::regex("[0-9]{4,}"), "N");
+        // Byte counts and waits vary from run to run and build to build.
+        std::string shown =
+            std::regex_replace(box, std::regex("[0-9]+ (bytes|milliseconds)"), "N $1");
         shown = std::regex_replace(shown, std::regex("\\|"), "/");
         if (shown.size() > 90) {
             shown = shown.substr(0, 87) + "...";

@@ -144,11 +144,12 @@ TEST_F(ReaderFaults, BorrowingFailsWithTheReasonAndTheDetailPageBack) {
              switch (fault) {
                  case Fault::Http500:
                      return {{"Jaringan Error dengan Status : 500"}, kDetail};
-                 // Bytes that are no PDF: the loan granted for them goes straight back. The
-                 // download carries no member headers, so "Auth Failed" is just such bytes.
+                 // Bytes that are no PDF: the loan granted for them goes straight back and the
+                 // empty reader stays in front. The download carries no member headers, so
+                 // "Auth Failed" is just such bytes.
                  case Fault::NotJson:
                  case Fault::AuthFailed:
-                     return {{"Error Exception #1287 : "}, kDetail};
+                     return {{"Error Exception #1287 : "}, "reader"};
                  default:
                      return {{"Request Error #671: " + failureTextOf(fault)}, kDetail};
              }
@@ -180,9 +181,12 @@ TEST_F(ReaderFaults, BorrowingFailsWithTheReasonAndTheDetailPageBack) {
             expectBoxes(client().dialogs.texts(), expected.boxes);
             EXPECT_EQ(client().whereTheMemberIs(), expected.where);
             EXPECT_EQ(reader().OpenBookCount(), 0);
-            // No loan is left open for a book that did not open (a reply that came too late
-            // grants it at the service after the member was told).
-            if (fault != Fault::TimedOut) {
+            // No loan is left open for a book that did not open. A grant whose reply was lost
+            // (too late, or cut off) is the exception: the service holds it until the member
+            // borrows the book again, which hands back that same loan.
+            const bool replyLost = row.path == "/api/wl/requestBaca" &&
+                                   (fault == Fault::TimedOut || fault == Fault::Dropped);
+            if (!replyLost) {
                 EXPECT_TRUE(waitUntil(
                     [&] {
                         return service()
