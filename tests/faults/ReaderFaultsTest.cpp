@@ -268,13 +268,13 @@ TEST_F(ReaderFaults, EveryReturnReachesTheServiceOrNamesTheBook) {
                 {{"page", 3}, {"type", "RECTANGLE"}, {"color", 255}});
             client().dialogs.clear();
             service().set(fault, path);
-            returnActive();
-            expectBookAccountedFor(loan, judul, 3);
-            // Whatever the outcome, the return has ended before the faults change.
-            ASSERT_TRUE(
-                waitUntil([&] { return serviceHoldsBook(loan, 3) || shown("Buku " + judul + " "); },
-                          kPatience));
+            // The same return as by hand, as the logout sends it: it says when it has ended, so
+            // a box that comes after the last retry is seen too.
+            bool ended = false;
+            reader().returnAllBooks([&] { ended = true; });
+            ASSERT_TRUE(waitUntil([&] { return ended; }, kPatience));
             service().clear();
+            expectBookAccountedFor(loan, judul, 3);
             record(request, fault);
             EXPECT_EQ(reader().OpenBookCount(), 0);
             EXPECT_EQ(client().whereTheMemberIs(), "reader");
