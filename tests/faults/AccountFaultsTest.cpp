@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <functional>
 #include <string>
 
@@ -68,6 +70,13 @@ TEST_F(AccountFaults, AFailedLoginShowsWhyAndTheEmptyFormAgain) {
         EXPECT_TRUE(waitUntil(
             [] {
                 return !client().dialogs.texts().empty() && client().idle() &&
+                       client().whereTheMemberIs() == kLogin;
+            },
+            kPatience));
+        // Both navigations (the loading page, then the login page) have ended on the login page.
+        EXPECT_TRUE(waitUntil(
+            [] {
+                return !client().main().Chromium(BrowserViewId::Chromium1)->page()->isLoading() &&
                        client().whereTheMemberIs() == kLogin;
             },
             kPatience));
