@@ -1,6 +1,7 @@
 #include "server/FaultPlan.h"
 
 #include <charconv>
+#include <fstream>
 #include <stdexcept>
 
 namespace reference_service {
@@ -28,6 +29,10 @@ bool matches(std::string_view pattern, std::string_view path) {
 }  // namespace
 
 void FaultPlan::add(std::string_view rule) {
+    rules_.push_back(parse(rule));
+}
+
+FaultPlan::Rule FaultPlan::parse(std::string_view rule) {
     const auto firstColon = rule.find(':');
     if (firstColon == std::string_view::npos || firstColon == 0) {
         throw std::invalid_argument("a fault is PATH:KIND[:VALUE], got \"" + std::string(rule) +
@@ -52,17 +57,39 @@ void FaultPlan::add(std::string_view rule) {
         fault.dropMidBody = true;
     } else if (kind == "bandwidth" && hasValue) {
         fault.bandwidth = parseNumber(value, 1, 1'000'000, "bandwidth");
+    } else if (kind == "close" && !hasValue) {
+        fault.closeAtOnce = true;
+    } else if (kind == "auth-failed" && !hasValue) {
+        fault.authFailed = true;
     } else {
-        throw std::invalid_argument(
-            "unknown fault \"" + std::string(rest) +
-            "\": use latency:MS, status:CODE, not-json, drop or bandwidth:KBPS");
+        throw std::invalid_argument("unknown fault \"" + std::string(rest) +
+                                    "\": use latency:MS, status:CODE, not-json, drop, "
+                                    "bandwidth:KBPS, close or auth-failed");
     }
-    rules_.push_back({std::string(path), fault});
+    return {std::string(path), fault};
 }
 
 Fault FaultPlan::forPath(std::string_view path) const {
     Fault combined;
-    for (const auto& rule : rules_) {
+    combine(combined, rules_, path);
+    if (ruleFile_) {
+        std::vector<Rule> watched;
+        std::ifstream in(*ruleFile_);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                watched.push_back(parse(line));
+            }
+        }
+        combine(combined, watched, path);
+    }
+    return combined;
+}
+
+void FaultPlan::combine(Fault& combined, const std::vector<Rule>& rules, std::string_view path) {
+    for (const auto& rule : rules) {
         if (!matches(rule.path, path)) {
             continue;
         }
@@ -75,8 +102,9 @@ Fault FaultPlan::forPath(std::string_view path) const {
         if (rule.fault.bandwidth > 0) {
             combined.bandwidth = rule.fault.bandwidth;
         }
+        combined.closeAtOnce = combined.closeAtOnce || rule.fault.closeAtOnce;
+        combined.authFailed = combined.authFailed || rule.fault.authFailed;
     }
-    return combined;
 }
 
 }  // namespace reference_service

@@ -1,10 +1,18 @@
 #include "server/Routes.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace reference_service {
 
@@ -42,6 +50,51 @@ void limitBandwidth(httplib::Response& response, int kilobytesPerSecond) {
         });
 }
 
+// The port and address of a socket end, as text and number; nothing for a socket of another kind.
+std::optional<std::pair<std::string, int>> endpointOf(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        return std::pair<std::string, int>(text, ntohs(v4.sin_port));
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        return std::pair<std::string, int>(text, ntohs(v6.sin6_port));
+    }
+    return std::nullopt;
+}
+
+// Ends the request's connection at once, both ways: the client gets no byte of an answer, as
+// from a service that went down. The server library keeps its sockets to itself, so the socket is
+// found among the process's open files by its two ends.
+void closeConnectionOf(const httplib::Request& request) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) {
+            continue;
+        }
+        sockaddr_storage peer{};
+        sockaddr_storage local{};
+        socklen_t peerSize = sizeof peer;
+        socklen_t localSize = sizeof local;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) {
+            continue;
+        }
+        const auto remote = endpointOf(peer);
+        const auto own = endpointOf(local);
+        if (remote && own && remote->second == request.remote_port &&
+            remote->first == request.remote_addr && own->second == request.local_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void Routes::get(const std::string& pattern, Handler handler) {
@@ -58,6 +111,14 @@ Routes::Handler Routes::withFaults(Handler handler) const {
         const auto fault = faults_.forPath(request.path);
         if (fault.latency.count() > 0) {
             std::this_thread::sleep_for(fault.latency);
+        }
+        if (fault.closeAtOnce) {
+            closeConnectionOf(request);
+            return;
+        }
+        if (fault.authFailed) {
+            sendJson(response, failureAnswer(AuthFailed));
+            return;
         }
         if (fault.httpStatus) {
             response.status = *fault.httpStatus;

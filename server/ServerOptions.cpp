@@ -56,6 +56,7 @@ ServerOptions parseOptions(const std::vector<std::string>& arguments) {
         {"--version-url", [&](const std::string& v) { options.versionUrl = v; }},
         {"--version-msg", [&](const std::string& v) { options.versionMessage = v; }},
         {"--fault", [&](const std::string& v) { options.faults.add(v); }},
+        {"--fault-file", [&](const std::string& v) { options.faults.watchFile(v); }},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -119,6 +120,10 @@ Options:
                            not-json      answer 200 with a body that is not JSON
                            drop          announce the full answer, send half, close the connection
                            bandwidth:KBPS send the body at KBPS kilobytes a second
+                           close         close the connection at once, answering nothing
+                           auth-failed   answer code "500" with msg "Auth Failed"
+  --fault-file FILE      more --fault rules, one a line, read again at every request: the
+                         faults change while the service runs (a missing file holds none)
   --quiet                do not log requests on standard error
   --help, -h             show this text and exit
 

@@ -40,7 +40,7 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file,
             }
         };
     }
-    http::Result result = http::perform(request);
+    http::Result result = send(request);
     BookDownload download;
     if (result.transportError) {
         download.error = *result.transportError;
@@ -62,7 +62,7 @@ AnnotationDownload TFoliraLib::AnnotationFileRequest(const std::string& url) con
     if (sameOrigin(url, options_.baseUrl)) {
         setCustomParams(request, user_.get());
     }
-    http::Result result = http::perform(request);
+    http::Result result = send(request);
     AnnotationDownload download;
     if (!result.succeeded()) {
         download.error = result.failureText();

@@ -159,9 +159,11 @@ private:
                              const UserIdentity& identity) const;
     // Adds the six service headers of the member's current login.
     void setCustomParams(http::Request& request, const UserIdentity& identity) const;
+    // Sends the request with the time-outs of the options, where they are set.
+    http::Result send(http::Request request) const;
     // Sends the request and turns its reply into an answer.
-    static Json answerOf(const http::Request& request, std::string_view tag);
-    static ServiceReply replyOf(const http::Request& request, std::string_view tag);
+    Json answerOf(const http::Request& request, std::string_view tag) const;
+    ServiceReply replyOf(const http::Request& request, std::string_view tag) const;
     http::Request formRequest(const std::string& path, HeaderSet headers,
                               const FormFields& fields) const;
     http::Request jsonRequest(const std::string& path, const std::string& body) const;

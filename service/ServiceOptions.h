@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "BuildSettings.h"
@@ -14,6 +16,14 @@ struct ServiceOptions {
     std::string caFile{build_settings::ServiceCaFile};
     // Folder that holds the data folder; empty means the member's application-data folder.
     std::string dataFolderParent;
+    // Time-outs that replace those of every request when set (tests shorten them); unset, each
+    // request keeps its own.
+    struct Timeouts {
+        std::optional<std::chrono::milliseconds> connect;
+        std::optional<std::chrono::milliseconds> read;
+        std::optional<std::chrono::milliseconds> total;
+    };
+    Timeouts timeouts;
 };
 
 }  // namespace library

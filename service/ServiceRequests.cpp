@@ -54,12 +54,20 @@ void TFoliraLib::setCustomParams(http::Request& request, const UserIdentity& ide
     request.headers.push_back({"USERLEVEL", identity.UserLevel});
 }
 
-Json TFoliraLib::answerOf(const http::Request& request, std::string_view tag) {
+http::Result TFoliraLib::send(http::Request request) const {
+    const ServiceOptions::Timeouts& timeouts = options_.timeouts;
+    request.connectTimeout = timeouts.connect.value_or(request.connectTimeout);
+    request.readTimeout = timeouts.read.value_or(request.readTimeout);
+    request.totalTimeout = timeouts.total.value_or(request.totalTimeout);
+    return http::perform(request);
+}
+
+Json TFoliraLib::answerOf(const http::Request& request, std::string_view tag) const {
     return replyOf(request, tag).answer;
 }
 
-ServiceReply TFoliraLib::replyOf(const http::Request& request, std::string_view tag) {
-    const http::Result result = http::perform(request);
+ServiceReply TFoliraLib::replyOf(const http::Request& request, std::string_view tag) const {
+    const http::Result result = send(request);
     if (!result.succeeded()) {
         return {ErrorAnswer(tag, result.failureText()), false};
     }
@@ -114,7 +122,7 @@ std::optional<Json> TFoliraLib::checkAppVersionRequest() const {
                                    {"os", std::string(kOs)},
                                    {"versi", std::to_string(build_settings::AppVersionCode)}});
     request.readTimeout = std::chrono::milliseconds(30'000);
-    const http::Result result = http::perform(request);
+    const http::Result result = send(request);
     if (!result.succeeded()) {
         return ErrorAnswer(kTag, result.failureText());
     }

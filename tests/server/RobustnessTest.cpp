@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/server/ServiceProcess.h"
 
@@ -181,6 +183,54 @@ TEST(FaultInjectionTest, DropClosesTheConnectionMidBody) {
     EXPECT_GT(received, 0u);
     EXPECT_LT(received, announced);
     EXPECT_TRUE(service.isRunning());
+}
+
+TEST(FaultInjectionTest, CloseEndsTheConnectionWithoutAByteOfAnswer) {
+    ServiceProcess service({"--fault", "/api/wl/listBanner:close"});
+    const auto raw =
+        exchangeRaw(service.port(), "GET /api/wl/listBanner HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                    Sending::StaysOpen);
+    EXPECT_EQ(raw, "");
+    // Only the chosen path, and the service stays up for the next request.
+    auto client = service.client();
+    EXPECT_EQ(getJson(client, "/api/wl/mitra", threeHeaders())["code"], "200");
+    EXPECT_FALSE(client.Get("/api/wl/listBanner"));
+    EXPECT_TRUE(service.isRunning());
+}
+
+TEST(FaultInjectionTest, AuthFailedAnswersAsToATokenUsedElsewhereAndDoesNothing) {
+    ServiceProcess service({"--fault", "/api/wl/executeLogin:auth-failed"});
+    auto client = service.client();
+    const Json answer =
+        postForm(client, "/api/wl/executeLogin",
+                 {{"user", DemoEmail}, {"pass", DemoPassword}, {"uuid", "A"}}, threeHeaders());
+    EXPECT_EQ(answer, Json::parse(R"({"code":"500","msg":"Auth Failed"})")) << answer.dump();
+}
+
+TEST(FaultInjectionTest, AWatchedFileChangesTheFaultsWhileTheServiceRuns) {
+    const auto rules = std::filesystem::temp_directory_path() /
+                       ("fault-rules-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(rules);
+    ServiceProcess service({"--fault-file", rules.string()});
+    auto client = service.client();
+    const auto write = [&](const std::string& text) {
+        const auto next = rules.string() + ".next";
+        std::ofstream(next) << text;
+        std::filesystem::rename(next, rules);
+    };
+    EXPECT_EQ(getJson(client, "/api/wl/mitra", threeHeaders())["code"], "200")
+        << "no file: no fault";
+    write("/api/wl/menu:status:502\n/api/wl/mitra:auth-failed\n");
+    EXPECT_EQ(getJson(client, "/api/wl/mitra", threeHeaders())["msg"], "Auth Failed");
+    EXPECT_EQ(client.Get("/api/wl/menu")->status, 502);
+    write("");
+    EXPECT_EQ(getJson(client, "/api/wl/mitra", threeHeaders())["code"], "200");
+    EXPECT_NE(client.Get("/api/wl/menu")->status, 502);
+    // A malformed rule fails the request loudly, never passes as no fault.
+    write("/api/wl/mitra:explode\n");
+    EXPECT_EQ(client.Get("/api/wl/mitra", threeHeaders())->status, 500);
+    EXPECT_TRUE(service.isRunning());
+    std::filesystem::remove(rules);
 }
 
 }  // namespace
