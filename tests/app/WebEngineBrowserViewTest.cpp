@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrl>
@@ -107,6 +109,32 @@ TEST_F(WebEngineBrowserViewTest, AScriptAskedForAfterALoadOrReloadRunsOnTheNewPa
 }
 
 // Covers and logos come from the service while the page itself is a file of the data folder.
+// The flows show the loading page and then, often at once, the page they were on before (a failed
+// login, a detail page asked for again): the page asked for last is the one that stays.
+TEST_F(WebEngineBrowserViewTest, ThePageAskedForLastStaysWhenALoadFollowsAnotherAtOnce) {
+    writePage("waiting.html", "<!DOCTYPE html><html><body>waiting</body></html>");
+    writePage("shown.html", "<!DOCTYPE html><html><body>shown</body></html>");
+    ASSERT_TRUE(loadAndWait([&] { view.load(pageUrl("shown.html")); }));
+    const QUrl shown(QString::fromStdString(pageUrl("shown.html")));
+    for (int round = 0; round < 40; ++round) {
+        view.load(pageUrl("waiting.html"));
+        // The second load comes at a different stage of the first each round.
+        QElapsedTimer gap;
+        gap.start();
+        while (gap.elapsed() < round % 20) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        view.load(pageUrl("shown.html"));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !widget.page()->isLoading() && widget.url() == shown &&
+                       evaluate(widget, "document.body.textContent")->toString() == "shown";
+            },
+            std::chrono::seconds(20)))
+            << "round " << round << " ended on " << widget.url().toString().toStdString();
+    }
+}
+
 TEST_F(WebEngineBrowserViewTest, DataFolderPageShowsPicturesFromTheService) {
     QImage picture(12, 7, QImage::Format_RGB32);
     picture.fill(Qt::blue);
