@@ -1,6 +1,8 @@
 #include "reader/AnnotationDocument.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -19,20 +21,36 @@ const Json* member(const Json& object, std::string_view key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-double number(const Json& object, std::string_view key) {
-    const Json* const value = member(object, key);
-    return value != nullptr && value->is_number() ? value->get<double>() : 0;
+// A page coordinate as the reader uses it. Pages measure a few thousand points; a document's wilder
+// values are held to a range whose device pixels still fit an int at any zoom.
+constexpr double kCoordinateLimit = 1e6;
+
+double coordinate(double value) {
+    return std::isfinite(value) ? std::clamp(value, -kCoordinateLimit, kCoordinateLimit) : 0;
 }
 
+double number(const Json& object, std::string_view key) {
+    const Json* const value = member(object, key);
+    return value != nullptr && value->is_number() ? coordinate(value->get<double>()) : 0;
+}
+
+// Out-of-range values read as the nearest int: they name no page and a colour of their own.
 int integer(const Json& object, std::string_view key) {
     const Json* const value = member(object, key);
-    if (value == nullptr) {
+    if (value == nullptr || !value->is_number()) {
         return 0;
     }
-    if (value->is_number_integer()) {
-        return static_cast<int>(value->get<long long>());
+    constexpr auto kMin = std::numeric_limits<int>::min();
+    constexpr auto kMax = std::numeric_limits<int>::max();
+    if (value->is_number_unsigned()) {
+        return static_cast<int>(
+            std::min<unsigned long long>(value->get<unsigned long long>(), kMax));
     }
-    return value->is_number() ? static_cast<int>(value->get<double>()) : 0;
+    if (value->is_number_integer()) {
+        return static_cast<int>(std::clamp<long long>(value->get<long long>(), kMin, kMax));
+    }
+    const double number = value->get<double>();
+    return std::isfinite(number) ? static_cast<int>(std::clamp<double>(number, kMin, kMax)) : 0;
 }
 
 // The member as the reader will use it: a missing (or null) one is added empty.
@@ -59,7 +77,7 @@ PageRect rectOf(const Json& object) {
             continue;
         }
         const std::string& key = it.key();
-        const double value = it->get<double>();
+        const double value = coordinate(it->get<double>());
         if (key == "left") {
             rect.left = value;
         } else if (key == "top") {

@@ -21,3 +21,15 @@ cmake --build --preset default -j "$jobs"
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target library-client reference-service
 ctest --preset default -j "$jobs"
+
+# The suites that never start Qt WebEngine, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the asan preset): any report fails its test.
+sanitized=(pages_tests service_tests flow_tests reader_core_tests annotation_document_tests
+           citation_tests reference_service_tests)
+cmake --preset asan
+# The build runs an instrumented helper (the archive's pictures): its leaks are not under test.
+ASAN_OPTIONS=detect_leaks=0 cmake --build --preset asan -j "$jobs" --target "${sanitized[@]}"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
+  LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --preset asan -j "$jobs" -R "^($(IFS='|'; echo "${sanitized[*]}"))\$"

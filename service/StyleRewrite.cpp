@@ -15,7 +15,9 @@ bool containsIgnoringCase(std::string_view line, std::string_view placeholder) {
         return std::tolower(static_cast<unsigned char>(a)) ==
                std::tolower(static_cast<unsigned char>(b));
     };
-    return !std::ranges::search(line, placeholder, same).empty();
+    // std::search, not its ranges form: clang 14 cannot compile libstdc++ 12's ranges.
+    return !placeholder.empty() && std::search(line.begin(), line.end(), placeholder.begin(),
+                                               placeholder.end(), same) != line.end();
 }
 
 void replaceAll(std::string& line, std::string_view placeholder, std::string_view value) {

@@ -3,6 +3,7 @@
 // and deleting by position.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,41 @@ TEST(AnnotationDocuments, RemovingByPositionLeavesTheOthersInOrder) {
     EXPECT_THROW(none.entry(0), std::out_of_range);
     none.append(rectangleEntry(0, 1, {}));
     EXPECT_EQ(keysOf(bare), (std::vector<std::string>{"id_konten", "data"}));
+}
+
+// A saved document is the service's: numbers beyond what a page or a colour can be read as the
+// nearest usable value, and a box far off the page still maps to device pixels and is hit.
+TEST(AnnotationDocuments, NumbersOutOfRangeReadAsTheNearestUsableValue) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        std::string entry;
+        int page;
+        int color;
+    };
+    const std::vector<Case> cases = {
+        {R"({"page":1e300,"color":-1e300})", kMax, kMin},
+        {R"({"page":4294967297,"color":-4294967297})", kMax, kMin},
+        {R"({"page":18446744073709551615,"color":2.5})", kMax, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const Json entry = Json::parse(c.entry);
+        EXPECT_EQ(entryPage(entry), c.page);
+        EXPECT_EQ(entryColor(entry), c.color);
+    }
+
+    Json document =
+        Json::parse(R"({"id_konten":"x","data":[{"page":0,"type":"RECTANGLE","color":255,)"
+                    R"("point":{"left":-1e300,"top":1e300,"right":100,"bottom":100}},)"
+                    R"({"page":0,"type":"INK","color":255,"point":{"x":1e308,"y":-1e308},)"
+                    R"("draw_data":[{"x":-1e308,"y":1e308}]}]})");
+    AnnotationDocument entries(document);
+    EXPECT_EQ(readPoint(entries.entry(0)), (PageRect{-1e6, 1e6, 100, 100}));
+    EXPECT_EQ(hitBox(entries.entry(0), kMap), QRect(-1499990, -1499080, 1500150, 1499850));
+    EXPECT_EQ(entries.hitTest(0, {50, 50}, kMap), std::optional<std::size_t>(0));
+    EXPECT_EQ(readInkStart(entries.entry(1)), QPointF(1e6, -1e6));
+    EXPECT_EQ(readDrawData(entries.entry(1)), (QVector<QPointF>{{-1e6, 1e6}}));
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ using Downloads = ServiceTest;
 
 TEST_F(Downloads, BookFileFollowsRedirectsWithoutServiceHeaders) {
     service->user().set({"u-1", "", "tok", "", "", "", "2"});
-    const std::string pdf = std::string("%PDF-1.4\n\0\xFF binary", 20);
+    // The literal operator keeps the NUL and takes no count that could overrun the literal.
+    using namespace std::string_literals;
+    const std::string pdf = "%PDF-1.4\n\0\xFF binary"s;
     server.setHandler([&](const RawRequest& request) -> ScriptedReply {
         if (request.target() == "/pc/flr/buku%20satu.pdf") {
             return {.status = 302,
