@@ -1,6 +1,7 @@
 #include "tests/service/ServiceFixture.h"
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <utility>
 #include <vector>
@@ -174,10 +175,11 @@ TEST_F(Downloads, BookFileFollowsRedirectsWithoutServiceHeaders) {
     }
     // The redirect's own body is not the book's progress.
     ASSERT_FALSE(reports.empty());
+    const auto size = static_cast<std::int64_t>(pdf.size());
     for (const pages::DownloadProgress& report : reports) {
-        EXPECT_EQ(report.total, 20);
+        EXPECT_EQ(report.total, size);
     }
-    EXPECT_EQ(reports.back(), (pages::DownloadProgress{20, 20}));
+    EXPECT_EQ(reports.back(), (pages::DownloadProgress{size, size}));
 
     reports.clear();
     const BookDownload missing = service->BookFileRequest("none.pdf", record);
