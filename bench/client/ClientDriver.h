@@ -19,6 +19,8 @@
 #include "app/FormMain.h"
 #include "app/QtDialogs.h"
 #include "service/Dialogs.h"
+#include "service/FoliraLib.h"
+#include "service/ServiceAnswer.h"
 
 namespace library::bench {
 
@@ -137,6 +139,20 @@ inline bool shows(TFormMain& window, BrowserViewId view, const std::string& file
                widget->url().toString().toStdString().ends_with("/" + file) &&
                !widget->page()->isLoading();
     });
+}
+
+// Opens the first book of the first home section on its detail page and presses "BACA": the
+// book's id, or empty when its detail page did not show.
+inline std::string askToBorrowFirstHomeBook(ClientDriver& client) {
+    TFormMain& window = client.main();
+    const Json& rows = window.service().HomeContentJson->at("data").at(0).at("rows");
+    const std::string book = answerText(rows.at(0), "id_konten");
+    client.send("detail", {book});
+    if (!shows(window, BrowserViewId::Chromium3, "detail.html")) {
+        return {};
+    }
+    window.ProcessMessageReceived(BrowserViewId::Chromium3, ProcessMessage{"baca", {book}});
+    return book;
 }
 
 // Saves the window as a picture and says so.

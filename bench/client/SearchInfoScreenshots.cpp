@@ -53,13 +53,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     TFormMain& window = client.main();
-    const Json& rows = window.service().HomeContentJson->at("data").at(0).at("rows");
-    const std::string book = answerText(rows.at(0), "id_konten");
-    client.send("detail", {book});
-    if (!shows(window, BrowserViewId::Chromium3, "detail.html")) {
+    const std::string book = askToBorrowFirstHomeBook(client);
+    if (book.empty()) {
         return 1;
     }
-    window.ProcessMessageReceived(BrowserViewId::Chromium3, ProcessMessage{"baca", {book}});
     if (!waitUntil([&] { return window.reader().OpenBookCount() == 1; })) {
         std::fprintf(stderr, "the book did not open: %s\n", client.dialogs.last.c_str());
         return 1;
