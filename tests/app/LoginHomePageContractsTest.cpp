@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,90 @@ TEST_F(LoginHomePageContracts, HomePageBannersTabsSectionsAndMenu) {
     expected.push_back(message("detail", {S("31")}));
     EXPECT_EQ(clickAll("#myBooks", expected.size()), expected);
     EXPECT_TRUE(dialogs.texts().empty());
+}
+
+// A home page taller than the view: the covers and the rows near the view are set up as it shows,
+// the rest as the member scrolls to them, and every star display shows its book's value.
+TEST_F(LoginHomePageContracts, HomePageSetsUpWhatTheMemberReaches) {
+    service.ClientJson = partner();
+    service.BannerJson = banners();
+    Json sections = Json::array();
+    for (int s = 0; s < 12; ++s) {
+        std::vector<S> ids;
+        for (int b = 0; b < 8; ++b) {
+            ids.push_back(std::to_string(s * 8 + b));
+        }
+        sections.push_back(section(std::to_string(s), "Bagian " + std::to_string(s), ids));
+    }
+    Json answer = homeAnswer(sections);
+    for (Json& row : answer["data"]) {
+        for (Json& book : row["rows"]) {
+            book["nilai_rate"] = std::stoi(book["id_konten"].get<S>()) % 6;
+        }
+    }
+    service.HomeContentJson = answer;
+    service.renderHomeHtmlFile(recorder, 1);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(showGenerated()) << recorder.lastLoadedUrl();
+
+    // Per row: on screen, a carousel, and how many of its own covers have been asked for.
+    const QString rowsNow =
+        "JSON.stringify($('#myBooks .multiple-items').map(function () {"
+        "  return [[this.getBoundingClientRect().top < window.innerHeight,"
+        "    $(this).hasClass('slick-initialized'),"
+        "    $(this).find('.list-item-wrap:not(.slick-cloned) img').filter(function () {"
+        "      return this.getAttribute('src') === this.getAttribute('data-src'); }).length]];"
+        "}).get())";
+    const auto rows = [&] { return Json::parse(evaluate(rowsNow).toString().toStdString()); };
+    Json now = rows();
+    ASSERT_EQ(now.size(), 12u);
+    ASSERT_TRUE(now[0][0].get<bool>());
+    for (const Json& row : now) {
+        if (row[0].get<bool>()) {
+            EXPECT_TRUE(row[1].get<bool>()) << now;
+            EXPECT_GT(row[2].get<int>(), 0) << now;
+        }
+    }
+    // The first row below the view becomes a carousel without a scroll; the last waits.
+    std::size_t below = 0;
+    while (below < now.size() && now[below][0].get<bool>()) {
+        ++below;
+    }
+    ASSERT_LT(below, now.size() - 1);
+    EXPECT_TRUE(waitUntil([&] { return rows()[below][1].get<bool>(); })) << rows();
+    now = rows();
+    EXPECT_FALSE(now.back()[1].get<bool>()) << now;
+    EXPECT_EQ(now.back()[2].get<int>(), 0) << now;
+
+    evaluate("window.scrollTo(0, document.body.scrollHeight)");
+    EXPECT_TRUE(waitUntil([&] {
+        now = rows();
+        return now.back()[1].get<bool>() && now.back()[2].get<int>() > 0;
+    })) << now;
+
+    // Each display: five empty and five filled stars, filled to the value, titled with it.
+    const Json stars = Json::parse(
+        evaluate("JSON.stringify($('#myBooks input.rating-detail').map(function () {"
+                 "  var rating = $(this).closest('.rating-stars');"
+                 "  return [[Number(this.value), rating.find('.empty-stars .star').length,"
+                 "    rating.find('.filled-stars .star').length,"
+                 "    rating.find('.filled-stars')[0].style.width, rating.attr('title')]];"
+                 "}).get())")
+            .toString()
+            .toStdString());
+    const std::vector<S> titles = {"Not Rated",   "One Star",   "Two Stars",
+                                   "Three Stars", "Four Stars", "Five Stars"};
+    std::set<int> values;
+    for (const Json& display : stars) {
+        const int value = display[0].get<int>();
+        values.insert(value);
+        EXPECT_EQ(display[1], 5) << display;
+        EXPECT_EQ(display[2], 5) << display;
+        EXPECT_EQ(display[3], std::to_string(value * 20) + "%") << display;
+        EXPECT_EQ(display[4], titles.at(static_cast<std::size_t>(value))) << display;
+    }
+    EXPECT_EQ(values.size(), 6u);
 }
 
 }  // namespace

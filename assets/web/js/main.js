@@ -53,6 +53,84 @@ var lazyLoader = null;
     };
 })();
 
+// Every star display of one look has the same star markup, and a caption's title text depends on
+// the caption alone: parse each once and clone it, instead of handing jQuery the same HTML string
+// to parse again for each of the ratings on a page.
+(function () {
+    var Rating = $.fn.rating && $.fn.rating.Constructor;
+    if (!Rating) {
+        return;
+    }
+    var starNodes = {};
+    var captionTexts = {};
+    Rating.prototype._getStars = function (type) {
+        var star = this[type + 'Star'], key = type + '\n' + this.stars + '\n' + star, node, i;
+        node = starNodes[key];
+        if (!node) {
+            node = document.createElement('span');
+            node.className = type + '-stars';
+            for (i = 1; i <= this.stars; i++) {
+                node.insertAdjacentHTML('beforeend', '<span class="star">' + star + '</span>');
+            }
+            starNodes[key] = node;
+        }
+        return node.cloneNode(true);
+    };
+    Rating.prototype._initCaptionTitle = function () {
+        var caption;
+        if (!this.showCaptionAsTitle) {
+            return;
+        }
+        caption = String(this.fetchCaption(this.$element.val()));
+        if (!Object.prototype.hasOwnProperty.call(captionTexts, caption)) {
+            captionTexts[caption] = $(caption).text();
+        }
+        this.$rating[0].setAttribute('title', captionTexts[caption]);
+    };
+})();
+
+// The loader tests each picture against the view and starts the ones inside right away, so every
+// test after the first start re-did style and layout: one forced layout per picture on a page of a
+// hundred covers. Measure every picture first, then start the ones inside the view.
+(function () {
+    if (typeof LazyLoad === 'undefined') {
+        return;
+    }
+    var loopThroughElements = LazyLoad.prototype._loopThroughElements;
+    function isInsideView(box, threshold) {
+        var root = document.documentElement;
+        var top = box.top - root.clientTop, left = box.left - root.clientLeft;
+        return window.innerHeight > top - threshold && top + threshold + box.height > 0 &&
+            window.innerWidth > left - threshold && left + threshold + box.width > 0;
+    }
+    LazyLoad.prototype._loopThroughElements = function (forceDownload) {
+        var settings = this._settings, elements = this._elements, isFirstLoop = this._isFirstLoop;
+        if (forceDownload || settings.container !== window || !elements || !elements.length) {
+            return loopThroughElements.call(this, forceDownload);
+        }
+        this._isFirstLoop = false;
+        var inside = elements.filter(function (element) {
+            if (settings.skip_invisible && element.offsetParent === null) {
+                return false;
+            }
+            var rect = element.getBoundingClientRect();
+            return isInsideView({top: rect.top, left: rect.left, height: element.offsetHeight,
+                                 width: element.offsetWidth}, settings.threshold);
+        });
+        inside.forEach(function (element) {
+            if (isFirstLoop) {
+                element.classList.add(settings.class_initial);
+            }
+            this.load(element);
+        }, this);
+        if (inside.length) {
+            this._elements = elements.filter(function (element) {
+                return inside.indexOf(element) < 0;
+            });
+        }
+    };
+})();
+
 function initRatings() {
     if (!$.fn.rating) {
         return;
@@ -69,8 +147,9 @@ function initRatings() {
 }
 
 // Setting up a row carousel measures the row and sizes every slide, a layout pass each. The rows
-// on screen become carousels at once, in page order; the others when they come within a screen of
-// the view, so a long home page is not laid out once per row before it shows.
+// on screen become carousels at once, in page order; the others once the page has loaded, when
+// they come within a screen of the view, so a long home page is not laid out once per row before
+// it shows.
 function initRowCarousels() {
     var options = {
         lazyLoad: 'ondemand',
@@ -101,9 +180,20 @@ function initRowCarousels() {
             }
         });
     }, {rootMargin: '100% 0px'});
-    rows.forEach(function (row) {
-        observer.observe(row);
-    });
+    function observeRows() {
+        rows.forEach(function (row) {
+            observer.observe(row);
+        });
+    }
+    // The rows below the view wait for the page's pictures: set up while the covers load, they
+    // would hold back the page's own load, and nobody sees them before then.
+    if (document.readyState === 'complete') {
+        observeRows();
+    } else {
+        window.addEventListener('load', function () {
+            setTimeout(observeRows, 0);
+        });
+    }
 }
 
 $(document).ready(function () {
