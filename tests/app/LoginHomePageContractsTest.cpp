@@ -291,23 +291,24 @@ TEST_F(LoginHomePageContracts, HomePageSetsUpWhatTheMemberReaches) {
         "      return this.getAttribute('src') === this.getAttribute('data-src'); }).length]];"
         "}).get())";
     const auto rows = [&] { return Json::parse(evaluate(rowsNow).toString().toStdString()); };
-    Json now = rows();
-    ASSERT_EQ(now.size(), 12u);
-    ASSERT_TRUE(now[0][0].get<bool>());
-    for (const Json& row : now) {
-        if (row[0].get<bool>()) {
-            EXPECT_TRUE(row[1].get<bool>()) << now;
-            EXPECT_GT(row[2].get<int>(), 0) << now;
+    // Without a scroll, and whatever moves while fonts and pictures arrive: every row on screen
+    // and the first one below the view become carousels with their covers asked for; the last
+    // row, screens away, waits.
+    Json now;
+    const auto settled = [&] {
+        now = rows();
+        if (now.size() != 12 || !now[0][0].get<bool>()) {
+            return false;
         }
-    }
-    // The first row below the view becomes a carousel without a scroll; the last waits.
-    std::size_t below = 0;
-    while (below < now.size() && now[below][0].get<bool>()) {
-        ++below;
-    }
-    ASSERT_LT(below, now.size() - 1);
-    EXPECT_TRUE(waitUntil([&] { return rows()[below][1].get<bool>(); })) << rows();
-    now = rows();
+        std::size_t row = 0;
+        for (; row < now.size() && now[row][0].get<bool>(); ++row) {
+            if (!now[row][1].get<bool>() || now[row][2].get<int>() == 0) {
+                return false;
+            }
+        }
+        return row + 1 < now.size() && now[row][1].get<bool>();
+    };
+    ASSERT_TRUE(waitUntil(settled)) << now;
     EXPECT_FALSE(now.back()[1].get<bool>()) << now;
     EXPECT_EQ(now.back()[2].get<int>(), 0) << now;
 

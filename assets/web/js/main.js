@@ -172,26 +172,37 @@ function initRowCarousels() {
         $(rows).slick(options);
         return;
     }
-    var observer = new IntersectionObserver(function (entries) {
+    var observers = [];
+    function setUp(entries) {
         entries.forEach(function (entry) {
             if (entry.isIntersecting && !$(entry.target).hasClass('slick-initialized')) {
-                observer.unobserve(entry.target);
+                observers.forEach(function (observer) {
+                    observer.unobserve(entry.target);
+                });
                 $(entry.target).slick(options);
             }
         });
-    }, {rootMargin: '100% 0px'});
-    function observeRows() {
+    }
+    function observe(margin) {
+        var observer = new IntersectionObserver(setUp, {rootMargin: margin});
+        observers.push(observer);
         rows.forEach(function (row) {
-            observer.observe(row);
+            if (!$(row).hasClass('slick-initialized')) {
+                observer.observe(row);
+            }
         });
     }
-    // The rows below the view wait for the page's pictures: set up while the covers load, they
-    // would hold back the page's own load, and nobody sees them before then.
+    // A row that comes into the view itself is set up at once: the page can still move while its
+    // fonts and pictures arrive. The rows a screen away wait for the page's pictures: set up
+    // while the covers load, they would hold back the page's own load, and nobody sees them yet.
+    observe('0px');
     if (document.readyState === 'complete') {
-        observeRows();
+        observe('100% 0px');
     } else {
         window.addEventListener('load', function () {
-            setTimeout(observeRows, 0);
+            setTimeout(function () {
+                observe('100% 0px');
+            }, 0);
         });
     }
 }
