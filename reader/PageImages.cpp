@@ -76,11 +76,14 @@ void PageImages::renderAhead(int page, QSize pixels, qreal ratio) {
     QObject* const back = &mainContext_;
     QMetaObject::invokeMethod(
         renderContext_.get(),
-        [this, document, back, key, page, pixels, ratio] {
+        [this, document, back, key, page, pixels, ratio, generation = generation_] {
             QImage image = onWhitePaper(document->render(page, pixels), ratio);
             QMetaObject::invokeMethod(
                 back,
-                [this, key, image = std::move(image)] {
+                [this, key, generation, image = std::move(image)] {
+                    if (generation != generation_) {
+                        return;
+                    }
                     requested_.remove(key);
                     if (!image.isNull() && !cache_.contains(key)) {
                         keep(key, image);
@@ -94,6 +97,14 @@ void PageImages::renderAhead(int page, QSize pixels, qreal ratio) {
 bool PageImages::has(int page, QSize pixels) const {
     const quint64 key = keyOf(page, pixels);
     return (key == shownKey_ && !shown_.isNull()) || cache_.contains(key);
+}
+
+void PageImages::release() {
+    cache_.clear();
+    shown_ = QImage();
+    shownKey_ = 0;
+    requested_.clear();
+    ++generation_;
 }
 
 void PageImages::keep(quint64 key, const QImage& image) {

@@ -35,6 +35,9 @@ public:
     // asked for.
     void renderAhead(int page, QSize pixels, qreal ratio);
     bool has(int page, QSize pixels) const;
+    // Lets go of every image, the page on show included, and of the renders under way: for a
+    // document nobody sees, since three books are open at once and one is seen.
+    void release();
 
 private:
     void keep(quint64 key, const QImage& image);
@@ -45,6 +48,8 @@ private:
     quint64 shownKey_ = 0;
     QImage shown_;
     QSet<quint64> requested_;
+    // Renders asked for before the last release() are dropped when they come back.
+    quint64 generation_ = 0;
     // Finished images come back through a context object of the main thread, so that none is
     // delivered once this is gone.
     QObject mainContext_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QHash>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -565,6 +566,15 @@ void PdfView::paintEvent(QPaintEvent*) {
 void PdfView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     impl_->updateScrollBars();
+}
+
+// A hidden book (another tab, or the catalogue in front) gives back its page images; showing it
+// again renders the page on show at once.
+void PdfView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (impl_->images) {
+        impl_->images->release();
+    }
 }
 
 void PdfView::mousePressEvent(QMouseEvent* event) {

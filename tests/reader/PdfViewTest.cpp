@@ -497,6 +497,28 @@ TEST_F(PdfViewTest, TheNeighboursAreRenderedAheadOfATurn) {
     EXPECT_FALSE(view->isPageRendered(2));
 }
 
+// A hidden book keeps no page images, also when it hides while its neighbours are being rendered;
+// shown again, it paints its page as before and renders ahead again.
+TEST_F(PdfViewTest, AHiddenViewLetsGoOfItsPageImages) {
+    view->repaintNow();
+    const QImage before = view->grab().toImage();
+    for (int round = 0; round < 20; ++round) {
+        view->repaintNow();
+        // The neighbours' renders are asked for, and may be under way while the view hides.
+        QCoreApplication::processEvents();
+        view->hide();
+        EXPECT_FALSE(view->isPageRendered(0));
+        view->show();
+        view->repaintNow();
+        ASSERT_TRUE(waitUntil([&] { return view->isPageRendered(1); }));
+    }
+    view->hide();
+    view->show();
+    view->repaintNow();
+    EXPECT_EQ(view->grab().toImage(), before);
+    EXPECT_TRUE(waitUntil([&] { return view->isPageRendered(1); }));
+}
+
 QRgb blended(QRgb below, const QColor& over) {
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(below);
