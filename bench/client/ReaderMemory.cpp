@@ -36,10 +36,12 @@ long pssOf(const QString& pid) {
     return 0;
 }
 
-// This process and every process whose parent chain leads to it (the engine's helpers), in MB;
+// This process and every process whose parent chain leads to it (the engine's helpers), in MB,
+// leaving out the reference service this process started, which stands in for the online service;
 // `own` receives this process's share.
-long totalPssMegabytes(long* own = nullptr) {
+long totalPssMegabytes(const ReferenceService& service, long* own = nullptr) {
     const QString self = QString::number(QCoreApplication::applicationPid());
+    const QString leftOut = QString::number(service.processId());
     std::vector<QString> family{self};
     const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     bool grew = true;
@@ -53,7 +55,7 @@ long totalPssMegabytes(long* own = nullptr) {
             const QByteArray text = stat.readAll();
             const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
             const QString parent = fields.size() > 1 ? QString::fromLatin1(fields[1]) : QString();
-            if (std::find(family.begin(), family.end(), parent) != family.end() &&
+            if (pid != leftOut && std::find(family.begin(), family.end(), parent) != family.end() &&
                 std::find(family.begin(), family.end(), pid) == family.end()) {
                 family.push_back(pid);
                 grew = true;
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     }
     TFormMain& window = client.main();
     settle(2000);
-    const long loggedIn = totalPssMegabytes();
+    const long loggedIn = totalPssMegabytes(service);
 
     // The three longest books the demo has, by asking the service for each book's detail.
     std::vector<std::pair<int, std::string>> books;
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
                   std::string("1"), answerText(category, "nama_kategori")},
                  BrowserViewId::Chromium5, "category_detail.html");
     long viewsOwn = 0;
-    const long viewsUsed = totalPssMegabytes(&viewsOwn);
+    const long viewsUsed = totalPssMegabytes(service, &viewsOwn);
     int opened = 0;
     for (int i = 0; i < 3; ++i) {
         const std::string& id = books[static_cast<std::size_t>(i)].second;
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
     }
     settle(2000);
     long everythingOwn = 0;
-    const long everything = totalPssMegabytes(&everythingOwn);
+    const long everything = totalPssMegabytes(service, &everythingOwn);
     std::printf("views used: %s; books open: %d (%d, %d, %d pages)\n",
                 pages && content ? "all seven" : "not all", opened, books[0].first, books[1].first,
                 books[2].first);

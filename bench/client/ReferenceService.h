@@ -42,6 +42,7 @@ public:
         }
     }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QTemporaryDir folder_;
