@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/LoopbackListener.h"
 
 namespace library::testing {
 
@@ -174,22 +175,7 @@ LoopbackHttpServer::LoopbackHttpServer(std::optional<TlsIdentity> tls) {
             throw std::runtime_error("cannot load the test server's certificate");
         }
     }
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (listener_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        if (listener_ >= 0) {
-            ::close(listener_);
-        }
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(port_);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 

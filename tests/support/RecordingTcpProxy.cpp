@@ -12,6 +12,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "tests/support/LoopbackListener.h"
+
 namespace library::testing {
 
 namespace {
@@ -116,21 +118,7 @@ std::vector<RawRequest> splitRequests(std::string_view stream, std::string* rest
 
 RecordingTcpProxy::RecordingTcpProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
     std::signal(SIGPIPE, SIG_IGN);
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        if (listener_ >= 0) {
-            ::close(listener_);
-        }
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(port_);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
