@@ -86,6 +86,18 @@ void Reader::resetIdle(const QWidget* tab) {
     }
 }
 
+void Reader::annotationDocumentChanged(const std::string& idBaca) {
+    (void)idBaca;
+}
+
+void Reader::activityOnLoan(const std::string& idBaca) {
+    for (auto& [name, settings] : TabSettings_) {
+        if (settings.IdBaca == idBaca) {
+            settings.IdleTime = 0;
+        }
+    }
+}
+
 bool Reader::eventFilter(QObject* watched, QEvent* event) {
     // Turning pages with the wheel or the keys is reading as much as moving the pointer.
     if (event->type() == QEvent::Wheel || event->type() == QEvent::KeyPress) {

@@ -87,6 +87,12 @@ public:
     // The in-book search and the copy with citation.
     ReaderTextTools& textTools() const noexcept { return *textTools_; }
 
+    // The member changed the annotation document of the loan (an entry added, edited or
+    // deleted): it goes into the reading journal before the action ends.
+    void annotationDocumentChanged(const std::string& idBaca);
+    // The member works on the loan's book without the pointer (typing a note): not idle.
+    void activityOnLoan(const std::string& idBaca);
+
 private:
     struct Borrowing;
     using BorrowingPointer = std::shared_ptr<Borrowing>;
