@@ -83,22 +83,28 @@ void seedDemoPartner(Database& database) {
         .run();
 }
 
-// The member named in the README, so a demo can log in straight away.
-void seedDemoMember(Database& database) {
+void seedMember(Database& database, const char* email, const char* password, const char* name) {
     database
         .prepare(
             "INSERT INTO members (partner_id, email, password_hash, nama, level, tgl_berakhir)"
             " VALUES (?1, ?2, ?3, ?4, '1', '2027-12-31')")
         .bind(1, demo_partner::Id)
-        .bind(2, "demo@perpustakaan.example")
-        .bind(3, hashPassword("Baca2026"))
-        .bind(4, "Anggota Demo")
+        .bind(2, email)
+        .bind(3, hashPassword(password))
+        .bind(4, name)
         .run();
+}
+
+// The members named in the README, so a demo can log in straight away; the second lets tests
+// show that two members' sessions and data stay apart.
+void seedDemoMembers(Database& database) {
+    seedMember(database, "demo@perpustakaan.example", "Baca2026", "Anggota Demo");
+    seedMember(database, "demo2@perpustakaan.example", "Baca2027", "Anggota Demo Dua");
 }
 
 void seedAccounts(Database& database, const SeedContext&) {
     seedDemoPartner(database);
-    seedDemoMember(database);
+    seedDemoMembers(database);
 }
 
 }  // namespace

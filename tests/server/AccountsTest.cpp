@@ -35,6 +35,29 @@ TEST_F(AccountsTest, TheDemoMemberLogsInWithEveryMemberAsText) {
         << "every login gets a fresh token";
 }
 
+TEST_F(AccountsTest, TwoDemoMembersHaveSessionsOfTheirOwn) {
+    auto client = service().client();
+    const auto first = login(client, DemoEmail, DemoPassword, "DEVICE-A");
+    const auto other = login(client, OtherDemoEmail, OtherDemoPassword, "DEVICE-B");
+    ASSERT_EQ(first["code"], "200") << first.dump();
+    ASSERT_EQ(other["code"], "200") << other.dump();
+    const auto& one = first["data"];
+    const auto& two = other["data"];
+    EXPECT_EQ(two["username"], OtherDemoEmail);
+    EXPECT_EQ(two["nama"], "Anggota Demo Dua");
+    EXPECT_NE(two["id_user"], one["id_user"]);
+    EXPECT_NE(two["token"], one["token"]);
+    EXPECT_EQ(two["level"], one["level"]);
+    EXPECT_EQ(two["tgl_berakhir"], one["tgl_berakhir"]);
+
+    // Each member logging in again, even on the other's device, leaves the other's session alive.
+    const auto firstAgain = login(client, DemoEmail, DemoPassword, "DEVICE-B")["data"];
+    EXPECT_EQ(logout(sixHeaders(two, "DEVICE-B"), two["id_user"])["code"], "200");
+    const auto otherAgain = login(client, OtherDemoEmail, OtherDemoPassword, "DEVICE-A")["data"];
+    EXPECT_EQ(logout(sixHeaders(firstAgain, "DEVICE-B"), firstAgain["id_user"])["code"], "200");
+    EXPECT_EQ(logout(sixHeaders(otherAgain, "DEVICE-A"), otherAgain["id_user"])["code"], "200");
+}
+
 TEST_F(AccountsTest, WrongCredentialsAreRefusedWithAMessage) {
     struct Case {
         const char* name;

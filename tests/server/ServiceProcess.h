@@ -85,6 +85,9 @@ httplib::Headers sixHeaders(const Json& loginData, const std::string& uuid = "DE
 
 inline constexpr const char* DemoEmail = "demo@perpustakaan.example";
 inline constexpr const char* DemoPassword = "Baca2026";
+// A second member of the same partner, for tests that need two members apart.
+inline constexpr const char* OtherDemoEmail = "demo2@perpustakaan.example";
+inline constexpr const char* OtherDemoPassword = "Baca2027";
 
 // Logs in and returns the whole answer.
 Json login(httplib::Client& client, const std::string& email, const std::string& password,
