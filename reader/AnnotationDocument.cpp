@@ -1,10 +1,12 @@
 #include "reader/AnnotationDocument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "service/ServiceAnswer.h"
 
@@ -29,15 +31,35 @@ double coordinate(double value) {
     return std::isfinite(value) ? std::clamp(value, -kCoordinateLimit, kCoordinateLimit) : 0;
 }
 
+// A number of an entry as the service may send it: a JSON number or its decimal text ("5",
+// "-2.5"). Anything else, including text that is not wholly a finite number, is none.
+std::optional<double> numericValue(const Json& value) {
+    double read = 0;
+    if (value.is_number()) {
+        read = value.get<double>();
+    } else if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        const char* const end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, read);
+        if (text.empty() || error != std::errc() || stop != end) {
+            return std::nullopt;
+        }
+    } else {
+        return std::nullopt;
+    }
+    return std::isfinite(read) ? std::optional<double>(read) : std::nullopt;
+}
+
 double number(const Json& object, std::string_view key) {
     const Json* const value = member(object, key);
-    return value != nullptr && value->is_number() ? coordinate(value->get<double>()) : 0;
+    const std::optional<double> read = value != nullptr ? numericValue(*value) : std::nullopt;
+    return read ? coordinate(*read) : 0;
 }
 
 // Out-of-range values read as the nearest int: they name no page and a colour of their own.
 int integer(const Json& object, std::string_view key) {
     const Json* const value = member(object, key);
-    if (value == nullptr || !value->is_number()) {
+    if (value == nullptr) {
         return 0;
     }
     constexpr auto kMin = std::numeric_limits<int>::min();
@@ -49,8 +71,8 @@ int integer(const Json& object, std::string_view key) {
     if (value->is_number_integer()) {
         return static_cast<int>(std::clamp<long long>(value->get<long long>(), kMin, kMax));
     }
-    const double number = value->get<double>();
-    return std::isfinite(number) ? static_cast<int>(std::clamp<double>(number, kMin, kMax)) : 0;
+    const std::optional<double> read = numericValue(*value);
+    return read ? static_cast<int>(std::clamp<double>(*read, kMin, kMax)) : 0;
 }
 
 // The member as the reader will use it: a missing (or null) one is added empty.
@@ -73,11 +95,12 @@ PageRect rectOf(const Json& object) {
         return rect;
     }
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it->is_number()) {
+        const std::optional<double> read = numericValue(*it);
+        if (!read) {
             continue;
         }
         const std::string& key = it.key();
-        const double value = coordinate(it->get<double>());
+        const double value = coordinate(*read);
         if (key == "left") {
             rect.left = value;
         } else if (key == "top") {
@@ -255,6 +278,11 @@ bool boxHolds(const QRect& box, QPoint pointer) {
            box.top() < pointer.y() && pointer.y() <= box.top() + box.height();
 }
 
+QRect noteIconBox(Json& entry, const PageMapping& map) {
+    const PageRect box = readPoint(entry);
+    return {map.toDevice({box.left, box.top}).toPoint(), QSize(kNoteIconSize, kNoteIconSize)};
+}
+
 Json* AnnotationDocument::entries() {
     if (!document_.is_object()) {
         return nullptr;
@@ -309,6 +337,10 @@ std::optional<std::size_t> AnnotationDocument::hitTest(int page, QPoint pointer,
             continue;
         }
         if (boxHolds(hitBox(candidate, map), pointer)) {
+            return i;
+        }
+        if (annotationType(candidate) == AnnotationType::Notes &&
+            noteIconBox(candidate, map).contains(pointer)) {
             return i;
         }
     }

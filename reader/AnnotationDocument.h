@@ -64,9 +64,10 @@ struct NoteContent {
     friend bool operator==(const NoteContent&, const NoteContent&) = default;
 };
 
-// Reading an entry. A missing (or non-numeric) number reads as 0. The readers of "point",
-// "point_data" and "draw_data" add the member they read when it is missing: an empty object or
-// array, which then goes back to the service with the document.
+// Reading an entry. A number may come as a JSON number or as its decimal text ("5", "12.5"); a
+// missing (or non-numeric) one reads as 0. Numbers are always written as numbers. The readers of
+// "point", "point_data" and "draw_data" add the member they read when it is missing: an empty
+// object or array, which then goes back to the service with the document.
 AnnotationType annotationType(const Json& entry);
 int entryPage(const Json& entry);
 int entryColor(const Json& entry);
@@ -101,6 +102,13 @@ QRect hitBox(Json& entry, const PageMapping& map);
 // The pointer is inside when left < x <= right and top < y <= bottom.
 bool boxHolds(const QRect& box, QPoint pointer);
 
+// The note icon's side in device pixels, whatever the zoom.
+inline constexpr int kNoteIconSize = 48;
+// The device pixels of the note icon: its top-left corner at ("left", "top") of the note's
+// "point". A note is hit on its icon as well as in its box, so one with an empty box (or none)
+// can still be opened and deleted.
+QRect noteIconBox(Json& entry, const PageMapping& map);
+
 // The entries of one document. The document must outlive this view of it.
 class AnnotationDocument {
 public:
@@ -112,7 +120,8 @@ public:
     std::size_t append(Json entry);
     // False when there is no entry at that position.
     bool removeAt(std::size_t index);
-    // The first entry of the page, among the four drawn types, whose box holds the pointer.
+    // The first entry of the page, among the four drawn types, whose box (or a note's icon)
+    // holds the pointer.
     std::optional<std::size_t> hitTest(int page, QPoint pointer, const PageMapping& map);
 
 private:

@@ -29,6 +29,11 @@ public:
     virtual AnnotatedBook bookOfLoan(const std::string& idBaca) = 0;
     // The tool button clicked as by the member (a tool turns itself off this way).
     virtual void clickToolButton(ToolButton button) = 0;
+    // The tools changed the loan's annotation document (an entry added, edited or deleted); the
+    // change is already in the document.
+    virtual void documentChanged(const std::string& idBaca) = 0;
+    // The member works on the loan's book without the pointer (typing a note): not idle.
+    virtual void activity(const std::string& idBaca) = 0;
 };
 
 }  // namespace library

@@ -10,7 +10,9 @@ namespace library {
 namespace {
 
 QImage makeNoteIcon() {
-    QImage icon(48, 48, QImage::Format_ARGB32_Premultiplied);
+    // The artwork below is drawn for a side of 48.
+    static_assert(kNoteIconSize == 48);
+    QImage icon(kNoteIconSize, kNoteIconSize, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
@@ -54,11 +56,9 @@ void paintEntry(QPainter& painter, AnnotationType type, Json& entry, const PageM
             paintFrame(painter, normalisedDeviceBox(readPoint(entry), map),
                        colorFromValue(entryColor(entry)));
             break;
-        case AnnotationType::Notes: {
-            const PageRect box = readPoint(entry);
-            painter.drawImage(map.toDevice({box.left, box.top}).toPoint(), noteIcon());
+        case AnnotationType::Notes:
+            painter.drawImage(noteIconBox(entry, map).topLeft(), noteIcon());
             break;
-        }
         case AnnotationType::Highlight: {
             QColor fill = colorFromValue(entryColor(entry));
             fill.setAlpha(highlightOpacity);

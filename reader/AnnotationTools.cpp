@@ -84,6 +84,7 @@ void AnnotationTools::setWindows(TFormSticky* sticky, TFormNotes* notes) {
     notes_ = notes;
     if (sticky != nullptr) {
         sticky->setNoteSaver([this](const NoteContent& note) { saveStickyNote(note); });
+        sticky->setTypingListener([this] { noteTyped(); });
     }
     if (notes != nullptr) {
         notes->setNoteDeleter([this] { deleteShownNote(); });
@@ -257,6 +258,7 @@ void AnnotationTools::serveHighlight(PdfView& view, int x, int y) {
         AnnotationDocument(settings.AnnotationObject).append(std::move(entry));
     fresh_ = EntryRef{settings.IdBaca, index};
     freshView_ = &view;
+    host_.documentChanged(settings.IdBaca);
     host_.clickToolButton(ToolButton::Highlight);
 }
 
@@ -268,6 +270,7 @@ void AnnotationTools::serveRectangle(PdfView& view, int x, int y) {
         deviceRect(DragRect_.Left, DragRect_.Top, DragRect_.Right, DragRect_.Bottom));
     AnnotationDocument(settings.AnnotationObject)
         .append(rectangleEntry(view.pageIndex(), colors_.RectangleColor, box));
+    host_.documentChanged(settings.IdBaca);
     host_.clickToolButton(ToolButton::Rectangle);
 }
 
@@ -290,6 +293,7 @@ void AnnotationTools::servePen(PdfView& view) {
         DragRect_ = {*left, *top, *right, *bottom};
         setBox(*ink, map.toPageRect(deviceRect(*left, *top, *right, *bottom)));
         AnnotationDocument(settings.AnnotationObject).append(std::move(*ink));
+        host_.documentChanged(settings.IdBaca);
     }
     host_.clickToolButton(ToolButton::Pen);
 }
@@ -426,6 +430,7 @@ void AnnotationTools::removeEntry(const std::string& loan, std::size_t index) {
     if (book.view != nullptr && focusView_ == book.view) {
         focusView_.clear();
     }
+    host_.documentChanged(loan);
 }
 
 void AnnotationTools::saveStickyNote(const NoteContent& note) {
@@ -438,8 +443,36 @@ void AnnotationTools::saveStickyNote(const NoteContent& note) {
     }
     AnnotationDocument(book.settings->AnnotationObject)
         .append(noteEntry(StickyTarget_->page, note, StickyTarget_->box));
+    host_.documentChanged(StickyTarget_->loan);
     if (book.view != nullptr) {
         book.view->update();
+    }
+}
+
+void AnnotationTools::noteTyped() {
+    if (StickyTarget_) {
+        host_.activity(StickyTarget_->loan);
+    }
+}
+
+void AnnotationTools::commitOpenNote(const std::string& idBaca) {
+    if (sticky_ && sticky_->isVisible() && StickyTarget_ && StickyTarget_->loan == idBaca) {
+        try {
+            const NoteContent note = sticky_->note();
+            if (!note.text.empty()) {
+                saveStickyNote(note);
+            }
+        } catch (const std::exception& failure) {
+            host_.dialogs().error(std::string(TFormSticky::kSaveErrorTag) + failure.what());
+        }
+        // The book is going whatever happened: the window has nowhere left to save to.
+        StickyTarget_.reset();
+        sticky_->close();
+    }
+    // The viewer only shows its note; nothing in it waits to be kept.
+    if (notes_ && notes_->isVisible() && ShownNote_ && ShownNote_->loan == idBaca) {
+        ShownNote_.reset();
+        notes_->close();
     }
 }
 

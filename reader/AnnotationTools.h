@@ -98,6 +98,10 @@ public:
     // The note viewer's delete (after its question): removes the shown note's entry, if its book
     // and the entry are still there.
     void deleteShownNote();
+    // The loan's book is going back: a note being written for it in the sticky-note window is
+    // saved as the window's save would (unless it has no text at all) and the window closes
+    // without asking; the note viewer showing one of its notes closes.
+    void commitOpenNote(const std::string& idBaca);
 
     bool DragActive() const noexcept { return DragActive_; }
     const DeviceBox& DragRect() const noexcept { return DragRect_; }
@@ -119,6 +123,7 @@ private:
     void forgetTransients(const PdfView* view);
     void paintTransients(PdfView& view, QPainter& painter);
     void showLater(std::string text);
+    void noteTyped();
 
     AnnotationHost& host_;
     AnnotationColors colors_;

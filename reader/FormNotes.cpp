@@ -54,6 +54,7 @@ TFormNotes::TFormNotes(IDialogs& dialogs, QWidget* parent)
     top->setContentsMargins(8, 2, 2, 2);
     Label1 = new QLabel(QStringLiteral("Note Date"), PanelTop);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     Button1 = glyphButton(PanelTop, "Button1", kCloseGlyph);
     Button2 = glyphButton(PanelTop, "Button2", kBinGlyph);
     top->addWidget(Label1);
@@ -64,6 +65,7 @@ TFormNotes::TFormNotes(IDialogs& dialogs, QWidget* parent)
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setFrameShape(QFrame::NoFrame);
     fill(RichEdit1->viewport(), QPalette::Base, kBackgroundColor);

@@ -14,7 +14,9 @@ namespace library {
 class IDialogs;
 
 // The note viewer: a borderless window showing one note with its date; it closes, or deletes the
-// note after asking. Created once with the application and shown without blocking.
+// note after asking. The note is read only: nothing typed here could be kept. Its texts come
+// from a document the service hands back, so they show as plain text, never as markup. Created
+// once with the application and shown without blocking.
 class TFormNotes final : public QWidget {
     Q_OBJECT
 public:

@@ -66,12 +66,19 @@ TFormSticky::TFormSticky(IDialogs& dialogs, QWidget* parent)
     layout->addWidget(RichEdit1);
 
     chooser_ = [this](const NoteFont& current) { return chooseNoteFont(this, current); };
+    connect(RichEdit1, &QTextEdit::textChanged, this, [this] {
+        if (typing_ && !clearing_) {
+            typing_();
+        }
+    });
     connect(btnSaveNotes, &QToolButton::clicked, this, [this] { btnSaveNotesClick(); });
     connect(btnSettings, &QToolButton::clicked, this, [this] { btnSettingsClick(); });
 }
 
 void TFormSticky::startNote() {
+    clearing_ = true;
     RichEdit1->clear();
+    clearing_ = false;
     show();
     raise();
     activateWindow();

@@ -31,6 +31,8 @@ public:
     explicit TFormSticky(IDialogs& dialogs, QWidget* parent = nullptr);
 
     void setNoteSaver(NoteSaver saver) { saver_ = std::move(saver); }
+    // Told each time the member changes the editor's text (not when a new note clears it).
+    void setTypingListener(std::function<void()> listener) { typing_ = std::move(listener); }
     // The font dialog; the window's own by default.
     void setFontChooser(FontChooser chooser) { chooser_ = std::move(chooser); }
 
@@ -53,6 +55,8 @@ private:
     IDialogs& dialogs_;
     NoteSaver saver_;
     FontChooser chooser_;
+    std::function<void()> typing_;
+    bool clearing_ = false;
 };
 
 }  // namespace library

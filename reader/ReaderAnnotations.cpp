@@ -67,4 +67,12 @@ void ReaderAnnotations::clickToolButton(ToolButton button) {
     reader_.ButtonAnnotClick(button);
 }
 
+void ReaderAnnotations::documentChanged(const std::string& idBaca) {
+    reader_.annotationDocumentChanged(idBaca);
+}
+
+void ReaderAnnotations::activity(const std::string& idBaca) {
+    reader_.activityOnLoan(idBaca);
+}
+
 }  // namespace library

@@ -30,6 +30,8 @@ public:
     TReaderSettings* settingsOf(const PdfView& view) override;
     AnnotatedBook bookOfLoan(const std::string& idBaca) override;
     void clickToolButton(ToolButton button) override;
+    void documentChanged(const std::string& idBaca) override;
+    void activity(const std::string& idBaca) override;
 
 private:
     void btnAnnotSettingsClick();

@@ -3,204 +3,22 @@
 // entries and books kept across the questions.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <optional>
+#include <QUrl>
 #include <stdexcept>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "reader/AnnotationHost.h"
 #include "reader/AnnotationPainter.h"
-#include "reader/AnnotationTools.h"
 #include "reader/FormAnnotSettings.h"
-#include "reader/FormNotes.h"
-#include "reader/FormSticky.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderSettings.h"
-#include "service/Dialogs.h"
-#include "tests/reader/PdfFixture.h"
+#include "tests/reader/AnnotationToolsFixture.h"
 
 namespace library::testing {
 namespace {
-
-// Records every box; answers the questions as scripted, running what the test lets happen while
-// a question waits for the member (a modal box keeps the event loop going).
-class QuestionDialogs final : public IDialogs {
-public:
-    void message(DialogKind, const std::string& text) override { texts.push_back(text); }
-    void titledMessage(DialogKind, const std::string&, const std::string& text) override {
-        texts.push_back(text);
-    }
-    void acknowledge(DialogKind, const std::string& text) override { texts.push_back(text); }
-    bool confirm(ConfirmButtons buttons, const std::string& text) override {
-        texts.push_back(text);
-        questions.push_back({buttons, text});
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return false;
-        }
-        auto [answer, meanwhile] = std::move(answers.front());
-        answers.pop_front();
-        if (meanwhile) {
-            meanwhile();
-        }
-        return answer;
-    }
-    void script(bool answer, std::function<void()> meanwhile = {}) {
-        answers.emplace_back(answer, std::move(meanwhile));
-    }
-
-    std::vector<std::string> texts;
-    std::vector<std::pair<ConfirmButtons, std::string>> questions;
-    std::deque<std::pair<bool, std::function<void()>>> answers;
-};
-
-std::vector<std::string> keysOf(const Json& object) {
-    std::vector<std::string> keys;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        keys.push_back(it.key());
-    }
-    return keys;
-}
-
-// The colour at a point of the view (logical pixels), whatever the screen's pixel ratio.
-QColor colorAt(const QImage& image, QPoint at) {
-    const double ratio = image.devicePixelRatio();
-    return image.pixelColor(QPointF(at.x() * ratio, at.y() * ratio).toPoint());
-}
-
-PageRect rectOf(const Json& object) {
-    return {object.at("left").get<double>(), object.at("top").get<double>(),
-            object.at("right").get<double>(), object.at("bottom").get<double>()};
-}
-
-// One open book: a tab with its view, its record, and the reader's side of the tools (the tool
-// buttons' table applied as the toolbar applies it).
-class AnnotationToolsTest : public ::testing::Test, public AnnotationHost {
-protected:
-    void SetUp() override {
-        tab = std::make_unique<QWidget>();
-        tab->resize(700, 600);
-        auto* const layout = new QVBoxLayout(tab.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new PdfView(tab.get());
-        layout->addWidget(view);
-        ASSERT_TRUE(view->load(bookFixture().bytes()));
-        view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
-        settings.emplace();
-        settings->IdBaca = "loan-1";
-        settings->AnnotationObject = newReaderDocument("b-1");
-        tools = std::make_unique<AnnotationTools>(*this);
-        tools->connectView(view);
-        sticky = std::make_unique<TFormSticky>(boxes);
-        notes = std::make_unique<TFormNotes>(boxes);
-        tools->setWindows(sticky.get(), notes.get());
-        tab->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-    }
-    void TearDown() override {
-        tab.reset();
-        tools.reset();
-    }
-
-    IDialogs& dialogs() override { return boxes; }
-    TReaderSettings* settingsOf(const PdfView& shown) override {
-        return &shown == view && settings ? &*settings : nullptr;
-    }
-    AnnotatedBook bookOfLoan(const std::string& loan) override {
-        if (!settings || settings->IdBaca != loan) {
-            return {};
-        }
-        return {&*settings, view};
-    }
-    void clickToolButton(ToolButton button) override {
-        const ToolClickEffect effect = library::clickToolButton(settings->Tools, button);
-        if (effect.textSelection) {
-            view->setAllowUserTextSelection(*effect.textSelection);
-        }
-        if (effect.showAnnotations) {
-            settings->CurrentAnnotViewState = true;
-            view->repaintNow();
-        }
-        clicks.push_back(button);
-    }
-
-    Json& data() { return settings->AnnotationObject["data"]; }
-
-    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mousePress(view, button, Qt::NoModifier, at);
-    }
-    void moveTo(QPoint at) { QTest::mouseMove(view, at); }
-    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseRelease(view, button, Qt::NoModifier, at);
-    }
-    void drag(QPoint from, QPoint to) {
-        press(from);
-        moveTo(from + (to - from) / 3);
-        moveTo(from + (to - from) * 2 / 3);
-        moveTo(to);
-        release(to);
-    }
-    void click(QPoint at) { QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at); }
-    // As the platform delivers a double click: press, release, double click, release.
-    void doubleClick(QPoint at) {
-        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
-    }
-    // The pointer moving with no button down.
-    void hover(QPoint at) {
-        QMouseEvent event(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view, &event);
-    }
-
-    QRect wordRect(const QString& word) const {
-        const int at = static_cast<int>(view->pageText(view->pageIndex()).indexOf(word));
-        EXPECT_GE(at, 0) << word.toStdString();
-        const QVector<PageRect> rects = view->textRects(at, static_cast<int>(word.size()));
-        EXPECT_EQ(rects.size(), 1) << word.toStdString();
-        return rects.isEmpty() ? QRect() : view->pageToDevice(rects.front());
-    }
-    // A device point of the displayed page, from points measured from its top left.
-    QPoint onPage(double x, double yFromTop) const {
-        const PageMapping map = mappingOf(*view);
-        return view->pageToDevice(QPointF(x, map.pageHeight - yFromTop));
-    }
-    QImage frame() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    // The page as it shows without any entry.
-    QImage pageFrame() {
-        const Json kept = std::exchange(settings->AnnotationObject, newReaderDocument("b-1"));
-        const QImage image = frame();
-        settings->AnnotationObject = kept;
-        return image;
-    }
-    PageRect pageBox(int left, int top, int right, int bottom) const {
-        return view->deviceToPage(deviceRect(left, top, right, bottom));
-    }
-
-    QuestionDialogs boxes;
-    std::unique_ptr<QWidget> tab;
-    PdfView* view = nullptr;  // owned by the tab
-    std::optional<TReaderSettings> settings;
-    std::unique_ptr<AnnotationTools> tools;
-    std::unique_ptr<TFormSticky> sticky;
-    std::unique_ptr<TFormNotes> notes;
-    std::vector<ToolButton> clicks;
-};
 
 TEST_F(AnnotationToolsTest, MappingOfTheViewAgreesWithTheViewAtEveryZoomAndScroll) {
     for (const int zoom : {100, 200, 37}) {
@@ -534,6 +352,54 @@ TEST_F(AnnotationToolsTest, TheNoteWindowsFontDialogAndAFailedSave) {
     sticky->close();
 }
 
+// A note's date and text come from a document the service hands back: markup in them shows as
+// the characters it is, and never makes the viewer load a picture of this machine.
+TEST_F(AnnotationToolsTest, TheViewerShowsTheNotesDateAndTextLiterallyNotAsMarkup) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage red(120, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = folder.filePath(QStringLiteral("merah.png"));
+    ASSERT_TRUE(red.save(picture));
+    const QString image =
+        QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(picture).toString());
+    struct Case {
+        const char* name;
+        QString date;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"a local picture", image, image},
+        {"bold", QStringLiteral("<b>1/1/26</b>"), QStringLiteral("<b>tebal</b>")},
+        {"an entity", QStringLiteral("1 &lt; 2 &amp;"), QStringLiteral("&lt;p&gt;")},
+    };
+    const auto redPixels = [](const QImage& shown) {
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                count += shown.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes->showNote({"Noto Sans", 10, 0, c.date.toStdString(), c.text.toStdString(), ""});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.get()));
+        // As wide as the characters themselves, tags and all, and no taller than a line.
+        const QFontMetrics metrics(notes->Label1->font());
+        EXPECT_GE(notes->Label1->sizeHint().width(), metrics.horizontalAdvance(c.date));
+        EXPECT_LT(notes->Label1->sizeHint().height(), red.height());
+        EXPECT_EQ(notes->RichEdit1->toPlainText(), c.text);
+        EXPECT_EQ(redPixels(notes->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0);
+    }
+    // The viewer only shows the note: typing there changes nothing that could be lost.
+    QTest::keyClicks(notes->RichEdit1, QStringLiteral("tambahan"));
+    EXPECT_EQ(notes->RichEdit1->toPlainText(), cases.back().text);
+    notes->Button1Click();
+    EXPECT_FALSE(notes->isVisible());
+}
+
 TEST_F(AnnotationToolsTest, TheViewerDeletesItsOwnNoteAfterOtherEntriesWereDeleted) {
     const QPoint a = onPage(40, 250);
     const QPoint b = onPage(150, 250);
@@ -562,6 +428,53 @@ TEST_F(AnnotationToolsTest, TheViewerDeletesItsOwnNoteAfterOtherEntriesWereDelet
     boxes.script(true);
     notes->Button2Click();
     EXPECT_EQ(data(), Json::array({noteA}));
+}
+
+// A document from the service with its numbers as text, and a note whose box is empty: drawn on
+// their own page in their colour, and the note opened from its icon.
+TEST_F(AnnotationToolsTest, EntriesWithNumbersAsTextAreDrawnOnTheirPageAndANoteOpensByItsIcon) {
+    const auto asText = [](double value) { return QString::number(value, 'g', 17).toStdString(); };
+    const auto boxAsText = [&](const PageRect& box) {
+        return Json{{"left", asText(box.left)},
+                    {"top", asText(box.top)},
+                    {"right", asText(box.right)},
+                    {"bottom", asText(box.bottom)}};
+    };
+    view->setPageIndex(1);
+    const QImage plain = pageFrame();
+    const QPoint a = onPage(100, 250);
+    const QPoint b = onPage(200, 330);
+    const QPoint noteAt = onPage(250, 400);
+    Json rectangle = rectangleEntry(0, 0, {});
+    rectangle["page"] = "1";
+    rectangle["color"] = "255";
+    rectangle["point"] = boxAsText(pageBox(a.x(), a.y(), b.x(), b.y()));
+    const Json noteBox = boxAsText(pageBox(noteAt.x(), noteAt.y(), noteAt.x(), noteAt.y()));
+    Json note = noteEntry(0, {"Noto Sans", 10, 0, "1/1/26", "dari layanan", ""}, {});
+    note["page"] = "1";
+    note["size"] = "12";
+    note["point"] = noteBox;
+    AnnotationDocument(settings->AnnotationObject).append(rectangle);
+    AnnotationDocument(settings->AnnotationObject).append(note);
+
+    const QImage drawn = frame();
+    const int middle = (a.y() + b.y()) / 2;
+    EXPECT_TRUE(colorAt(drawn, {a.x(), middle}) == QColor(Qt::red) ||
+                colorAt(drawn, {a.x() - 1, middle}) == QColor(Qt::red));
+    EXPECT_EQ(colorAt(drawn, noteAt + QPoint(24, 7)), noteIcon().pixelColor(24, 7));
+    view->setPageIndex(0);
+    EXPECT_EQ(frame(), pageFrame());
+
+    view->setPageIndex(1);
+    doubleClick(noteAt + QPoint(10, 10));
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->RichEdit1->toPlainText(), QStringLiteral("dari layanan"));
+    EXPECT_EQ(notes->RichEdit1->font().pointSize(), 12);
+    EXPECT_EQ(tools->ShownNote(), (AnnotationTools::EntryRef{"loan-1", 1}));
+    // The texts went back as they came.
+    EXPECT_EQ(data()[0]["page"], "1");
+    EXPECT_EQ(data()[1]["point"], noteBox);
+    EXPECT_NE(drawn, plain);
 }
 
 TEST_F(AnnotationToolsTest, NothingIsDeletedWhenTheBookOrTheEntryWentWhileTheQuestionWasOpen) {

@@ -139,7 +139,7 @@ TEST(AnnotationEntries, ReadingAddsWhatIsMissingAndMissingNumbersReadAsZero) {
     }
 
     Json sparse = Json::parse(
-        R"({"type":"NOTES","point":{"left":"7","top":null},"size":"big","font_color":2.9})");
+        R"({"type":"NOTES","point":{"left":"tujuh","top":null},"size":"big","font_color":2.9})");
     EXPECT_EQ(entryPage(sparse), 0);
     EXPECT_EQ(entryColor(sparse), 0);
     EXPECT_EQ(readPoint(sparse), (PageRect{0, 0, 0, 0}));
@@ -149,6 +149,92 @@ TEST(AnnotationEntries, ReadingAddsWhatIsMissingAndMissingNumbersReadAsZero) {
     EXPECT_TRUE(note.text.empty());
     Json points = Json::parse(R"({"type":"INK","draw_data":[{"x":1},{"y":2},{}]})");
     EXPECT_EQ(readDrawData(points), (QVector<QPointF>{{1, 0}, {0, 2}, {0, 0}}));
+}
+
+// A service may send numbers as their decimal text; they read as the numbers, while text that is
+// not wholly a number keeps reading as 0. Reading leaves the text in the document as it came.
+TEST(AnnotationEntries, NumbersGivenAsTextReadAsNumbers) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        std::string name;
+        std::string entry;
+        int page;
+        int color;
+        PageRect point;
+    };
+    const std::vector<Case> cases = {
+        {"page as text", R"({"page":"5","type":"RECTANGLE","color":255})", 5, 255, {}},
+        {"colour as text", R"({"page":1,"type":"RECTANGLE","color":"65535"})", 1, 65535, {}},
+        {"box corners as text",
+         R"({"page":0,"point":{"left":"10.5","top":"600","right":"-2","bottom":"1e2"}})",
+         0,
+         0,
+         {10.5, 600, -2, 100}},
+        {"fractions as text read as the numbers would",
+         R"({"page":"2.9","color":"-3.5"})",
+         2,
+         -3,
+         {}},
+        {"text out of range as the numbers would",
+         R"({"page":"1e300","point":{"left":"-1e300","top":"4e6"}})",
+         kMax,
+         0,
+         {-1e6, 1e6, 0, 0}},
+        {"text that is no number",
+         R"({"page":"abc","color":"abc","point":{"left":"abc"}})",
+         0,
+         0,
+         {}},
+        {"text that is only partly a number",
+         R"({"page":"5 ","color":"12px","point":{"left":" 5","top":"0x10","right":"+3","bottom":""}})",
+         0,
+         0,
+         {}},
+        {"text of no finite number",
+         R"({"page":"nan","color":"inf","point":{"left":"1e999","top":"-infinity"}})",
+         0,
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json entry = Json::parse(c.entry);
+        EXPECT_EQ(entryPage(entry), c.page);
+        EXPECT_EQ(entryColor(entry), c.color);
+        EXPECT_EQ(readPoint(entry), c.point);
+        // Only the missing "point" reading adds; the texts stay.
+        Json expected = Json::parse(c.entry);
+        if (!expected.contains("point")) {
+            expected["point"] = Json::object();
+        }
+        EXPECT_EQ(entry, expected);
+    }
+
+    Json note = Json::parse(
+        R"({"page":"0","type":"NOTES","note_id":"","color":"374470","font":"Noto Sans",)"
+        R"("size":"12","font_color":"255","date":"1/1/26","text":"A"})");
+    EXPECT_EQ(readNote(note), (NoteContent{"Noto Sans", 12, 255, "1/1/26", "A", ""}));
+    EXPECT_EQ(entryColor(note), kNoteColor);
+    Json ink =
+        Json::parse(R"({"page":"0","type":"INK","color":"255","point":{"x":"10","y":"20.5"},)"
+                    R"("draw_data":[{"x":"11","y":"abc"},{"x":12,"y":"-3"}]})");
+    EXPECT_EQ(readInkStart(ink), QPointF(10, 20.5));
+    EXPECT_EQ(readDrawData(ink), (QVector<QPointF>{{11, 0}, {12, -3}}));
+    Json highlight =
+        Json::parse(R"({"page":"0","type":"HIGHLIGHT","color":"65535",)"
+                    R"("point_data":[{"left":"1","top":"9","right":"5","bottom":"2"}]})");
+    EXPECT_EQ(readPointData(highlight), (QVector<PageRect>{{1, 9, 5, 2}}));
+
+    // The page and box as text place the entry: hit on page 5 only, at its box.
+    // Device box at kMap: (40, 320) - (100, 380).
+    Json document = newReaderDocument("b-1");
+    AnnotationDocument entries(document);
+    entries.append(
+        Json::parse(R"({"page":"5","type":"RECTANGLE","color":"255",)"
+                    R"("point":{"left":"20","top":"400","right":"60","bottom":"360"}})"));
+    EXPECT_EQ(entries.hitTest(5, {80, 350}, kMap), std::optional<std::size_t>(0));
+    EXPECT_EQ(entries.hitTest(0, {80, 350}, kMap), std::nullopt);
+    EXPECT_EQ(entries.hitTest(5, {101, 350}, kMap), std::nullopt);
 }
 
 TEST(AnnotationDocuments, UnknownTypesAreNeverReadHitOrChanged) {
@@ -208,6 +294,55 @@ TEST(AnnotationDocuments, HitTestTakesTheFirstEntryOfThePageWhoseNormalisedBoxHo
     EXPECT_EQ(entries.hitTest(2, {50, 50}, kMap), std::optional<std::size_t>(3));
     EXPECT_EQ(keysOf(entries.entry(3)),
               (std::vector<std::string>{"page", "type", "color", "point"}));
+}
+
+// The note icon is drawn at the note's point whatever its box; a note is hit there too, so one
+// whose box is empty, flat or missing can still be opened and deleted.
+TEST(AnnotationDocuments, ANoteIsHitOnItsIconAsWellAsInItsBox) {
+    // Device points at kMap: page (x, y) -> (10 + 1.5 x, 20 + 1.5 (600 - y)).
+    Json document = newReaderDocument("b-1");
+    AnnotationDocument entries(document);
+    // Empty box at device (160, 170): the icon covers (160, 170) - (207, 217).
+    entries.append(noteEntry(0, {}, {100, 500, 100, 500}));
+    // No width: the icon at (310, 320).
+    entries.append(noteEntry(0, {}, {200, 400, 200, 300}));
+    // No box at all: "point" reads as (0, 0), the page's lower-left corner, device (10, 920).
+    Json boxless = noteEntry(0, {}, {});
+    boxless.erase("point");
+    entries.append(boxless);
+    // A rectangle with an empty box has no icon: never hit.
+    entries.append(rectangleEntry(0, 255, {400, 500, 400, 500}));
+    // A note of the full 50 x 50 box at (460, 170): hit in its box beyond the icon's 48 pixels.
+    entries.append(noteEntry(0, {}, {300, 500, 350, 450}));
+    // A rectangle over the first note's icon, made after it.
+    entries.append(rectangleEntry(0, 255, {90, 510, 140, 470}));
+    struct Case {
+        const char* name;
+        QPoint pointer;
+        int page;
+        std::optional<std::size_t> hit;
+    };
+    const std::vector<Case> cases = {
+        {"the empty box's icon, its top-left pixel", {160, 170}, 0, 0},
+        {"the empty box's icon, its bottom-right pixel", {207, 217}, 0, 0},
+        {"right of the icon: the rectangle made after it", {208, 200}, 0, 5},
+        {"left of the icon: the rectangle", {159, 200}, 0, 5},
+        {"below the icon and the rectangle", {180, 218}, 0, std::nullopt},
+        {"the flat box's icon", {330, 360}, 0, 1},
+        {"the boxless note's icon", {30, 940}, 0, 2},
+        {"another page", {30, 940}, 1, std::nullopt},
+        {"the rectangle's empty box", {610, 170}, 0, std::nullopt},
+        {"the full box beyond its icon", {509, 244}, 0, 4},
+        {"the full box's icon, its top-left pixel", {460, 170}, 0, 4},
+        {"beyond both", {511, 246}, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entries.hitTest(c.page, c.pointer, kMap), c.hit);
+    }
+    EXPECT_EQ(noteIconBox(entries.entry(0), kMap), QRect(160, 170, 48, 48));
+    // The boxless note read its box as reading does: an empty "point" added.
+    EXPECT_EQ(entries.entry(2)["point"], Json::object());
 }
 
 TEST(AnnotationDocuments, RemovingByPositionLeavesTheOthersInOrder) {
