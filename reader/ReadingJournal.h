@@ -39,6 +39,8 @@ struct JournalEntry {
     int page_index = 0;
     Json annotations = Json::array();  // the "data" entries of the annotation document
     Json copiedTexts = Json::array();  // the "data" entries of the copied-text document
+    // The return went out at least once; its answer may have been lost (a kill, a power cut).
+    bool returnSent = false;
     // What the service has already taken.
     bool returned = false;
     bool annotationsSent = false;
@@ -98,6 +100,7 @@ private:
     void schedule(Durability durability);
     void writerLoop();
     bool writeFile(const std::string& text);
+    void warnOnce(std::string text);
 
     const std::filesystem::path root_;
     const JournalOwner owner_;
@@ -107,11 +110,14 @@ private:
     std::condition_variable changed_;
     std::condition_variable written_;
     std::map<std::string, JournalEntry> entries_;
-    std::uint64_t version_ = 0;        // bumped by every change
+    std::uint64_t version_ = 0;         // bumped by every change
     std::uint64_t writtenVersion_ = 0;  // the last version on disk (or given up on)
     bool urgent_ = false;
     bool stopping_ = false;
     bool warned_ = false;
+    // Set by load() before the writer starts: the unreadable file could not be set aside, so
+    // writing would replace it; this journal stays in memory.
+    bool diskDisabled_ = false;
     std::string warning_;
     std::thread writer_;
 };
