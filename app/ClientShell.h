@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ShellHooks.h"
+#include "service/BoxGate.h"
 #include "service/ServiceOptions.h"
 
 namespace library {
@@ -54,7 +55,9 @@ public:
 private:
     void destroySplash();
 
-    IDialogs& dialogs_;
+    // Every window's boxes go through the gate, so the reader can hold back what arrives while
+    // one is open.
+    BoxGate dialogs_;
     const ServiceOptions serviceOptions_;
     const ShellHooks hooks_;
     std::string dataPath_;

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -329,10 +330,22 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Returns still on their way make one last attempt each, within a few seconds; what still
+    // fails stays in the member's journal. Then the close goes ahead.
+    if (reader_->returnsInFlight() && !returnsSettled_) {
+        event->ignore();
+        if (!settlingReturns_) {
+            settlingReturns_ = true;
+            reader_->settleReturns([this] {
+                returnsSettled_ = true;
+                // From the event loop: this may run inside a return's completion.
+                QTimer::singleShot(0, this, [this] { close(); });
+            });
+        }
+        return;
+    }
     IsClosing = true;
     CurrentRequestTask.reset();
-    // Returns still on their way make one last attempt each; the close waits for them.
-    reader_->prepareShutdown();
     // Destroying the splash window destroys the service context, which deletes the data folder.
     if (context_.destroySplash) {
         context_.destroySplash();

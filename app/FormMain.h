@@ -19,6 +19,7 @@
 #include "flows/SearchFlows.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderToolbar.h"
+#include "service/BoxGate.h"
 
 class QStackedWidget;
 class QTabWidget;
@@ -41,7 +42,7 @@ struct UpdateOffer;
 // context and the data folder) when the window closes, and the ways out to other programs.
 struct MainWindowContext {
     TFoliraLib& service;
-    IDialogs& dialogs;
+    BoxGate& dialogs;
     std::function<UpdateOffer()> updateOffer;
     std::function<void()> destroySplash;
     ShellHooks hooks;
@@ -97,6 +98,7 @@ public:
 
     // What the reader reaches the window through.
     ReaderToolbar& readerToolbar() override { return toolbar_; }
+    BoxGate& boxGate() override { return context_.dialogs; }
     QTabWidget* pageControl() override { return PageControl1; }
     void showReaderPanel() override;
     void setFrontBrowserView(BrowserViewId view) override;
@@ -162,6 +164,9 @@ private:
     // OpenBooks, TabSettings, OpenBookCount and each borrowing's own state; the annotation tools
     // with their pointer state and the current colours.
     std::unique_ptr<Reader> reader_;
+    // A close waits once for the returns on their way.
+    bool settlingReturns_ = false;
+    bool returnsSettled_ = false;
     bool IsClosing = false;
 };
 

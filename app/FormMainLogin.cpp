@@ -72,6 +72,8 @@ void TFormMain::RequestLoginTerminated(const Json& answer) {
     identity.ProfilePict = answerText(member, "photo");
     identity.UserId = answerText(member, "id_user");
     context_.service.user().set(std::move(identity));
+    // What the member's last run still owed the service goes now, under this login.
+    reader_->memberLoggedIn();
     homeFlows_.startChain();
 }
 

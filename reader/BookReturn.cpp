@@ -12,7 +12,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Calls `attempt` until the service gives an answer, waiting between tries as the policy says
-// and never past its limit. The last reply is returned either way.
+// and never past its limit. Once hurried, one more attempt at most. The last reply is returned
+// either way.
 class Retrier {
 public:
     Retrier(const RetryPolicy& policy, const std::atomic<bool>& hurry)
@@ -26,9 +27,6 @@ public:
                 break;
             }
             sleepUnlessHurried(wait);
-            if (hurry_.load()) {
-                break;
-            }
             transportFailed_ = true;
             reply = attempt();
         }
@@ -38,7 +36,7 @@ public:
         return reply;
     }
 
-    // True once any attempt of this return got no answer.
+    // True once any attempt got no answer.
     bool transportFailed() const noexcept { return transportFailed_; }
 
 private:
@@ -65,6 +63,16 @@ bool accepted(const ServiceReply& reply) {
     return reply.delivered && answerText(reply.answer, "code") == "200";
 }
 
+void join(std::string& into, const std::string& text) {
+    into += (into.empty() ? "" : "; ") + text;
+}
+
+Json documentOf(const std::string& id_konten, const Json& data) {
+    Json document = newReaderDocument(id_konten);
+    document["data"] = data.is_array() ? data : Json::array();
+    return document;
+}
+
 }  // namespace
 
 RetryPolicy RetryPolicy::standard() {
@@ -74,60 +82,118 @@ RetryPolicy RetryPolicy::standard() {
             std::chrono::minutes(5)};
 }
 
-ReturnOutcome sendReturn(const TFoliraLib& service, const ReturnJob& job, const RetryPolicy& policy,
-                         const std::atomic<bool>& hurry) {
+std::string annotationDocumentText(const JournalEntry& entry, const Json& data) {
+    return documentOf(entry.id_konten, data).dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string copiedTextDocumentText(const JournalEntry& entry) {
+    return documentOf(entry.id_konten, entry.copiedTexts)
+        .dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+ReturnOutcome sendReturn(const TFoliraLib& service, ReturnJob job, const RetryPolicy& policy,
+                         const std::atomic<bool>& hurry, const ReturnRecorder& record) {
     ReturnOutcome outcome;
-    Retrier retrier(policy, hurry);
-    const ServiceReply returned = retrier.run([&] {
-        return service.BookReturnReply(job.id_baca, job.id_konten, std::to_string(job.page_index));
-    });
-    std::vector<std::string> failures;
-    if (!accepted(returned)) {
-        // A plain refusal stops the documents. When a reply was lost on the way, the service may
-        // well have taken the return (and refuses the repeat, or its replies keep getting lost):
-        // the documents still go, as long as it accepts them.
-        if (returned.delivered && !retrier.transportFailed()) {
-            outcome.failure = failureOf(returned);
-            return outcome;
+    JournalEntry& entry = job.entry;
+    const UserIdentity& identity = job.identity;
+    const auto step = [&] {
+        if (record) {
+            record(entry);
         }
+    };
+    const auto refuse = [&](const ServiceReply& reply) {
+        entry.refused = true;
+        entry.refusal = failureOf(reply);
+        join(outcome.refusal, entry.refusal);
+        step();
+    };
+
+    if (!entry.returned) {
+        // A return sent before whose answer never reached the journal (a kill, a power cut):
+        // the service may have taken it, and refuses the repeat.
+        const bool sentBefore = entry.returnSent;
+        if (!sentBefore) {
+            entry.returnSent = true;
+            step();
+        }
+        Retrier retrier(policy, hurry);
+        const ServiceReply returned = retrier.run([&] {
+            return service.BookReturnReply(identity, entry.id_baca, entry.id_konten,
+                                           std::to_string(entry.page_index));
+        });
         if (!returned.delivered) {
-            failures.push_back(failureOf(returned));
+            // Still owed. The service may well have taken it with its reply lost, and then only
+            // takes the documents for a short while: they go now, as long as it accepts them.
+            outcome.failure = failureOf(returned);
+        } else if (!accepted(returned) && !retrier.transportFailed() &&
+                   (!sentBefore || answerText(returned.answer, "msg") == "Auth Failed")) {
+            refuse(returned);
+            outcome.entry = entry;
+            return outcome;
+        } else {
+            // Accepted; or refused after a reply to it was lost, now or before: the service has
+            // it.
+            entry.returned = true;
+            step();
         }
-    }
-    if (!job.sendDocuments) {
-        return outcome;
     }
 
-    std::string annotations = job.anotasi;
-    if (!job.savedAnnotationsUrl.empty()) {
-        const AnnotationDownload download = service.AnnotationFileRequest(job.savedAnnotationsUrl);
-        const SavedAnnotations saved = download.fetched()
-                                           ? readSavedAnnotations(download.bytes, job.id_konten)
-                                           : SavedAnnotations{std::nullopt, download.error};
-        if (saved.document) {
-            annotations = appendEntries(*saved.document, Json::parse(job.anotasi)).dump(2);
+    if (!entry.annotationsSent) {
+        std::optional<Json> data;
+        if (entry.savedDocumentRead || entry.file_anotasi.empty() || entry.file_anotasi == "0") {
+            data = entry.annotations;
+        } else if (entry.annotations.empty()) {
+            // Nothing made in this loan, and the saved document stays as it is.
         } else {
-            annotations.clear();
-            outcome.annotationFailure = saved.failure;
+            const AnnotationDownload download =
+                service.AnnotationFileRequest(identity, entry.file_anotasi);
+            const SavedAnnotations saved =
+                download.fetched() ? readSavedAnnotations(download.bytes, entry.id_konten)
+                                   : SavedAnnotations{std::nullopt, download.error};
+            if (!saved.document) {
+                // Never an empty or partial document over the saved one: the entries stay in
+                // the journal, and so do the copied texts.
+                outcome.annotationFailure = saved.failure;
+                outcome.entry = entry;
+                return outcome;
+            }
+            data = appendEntries(*saved.document, documentOf(entry.id_konten, entry.annotations))
+                       .at("data");
+        }
+        if (data) {
+            const std::string text = annotationDocumentText(entry, *data);
+            Retrier retrier(policy, hurry);
+            const ServiceReply saved =
+                retrier.run([&] { return service.SaveAnnotationReply(identity, text); });
+            if (accepted(saved)) {
+                entry.annotationsSent = true;
+                step();
+            } else if (saved.delivered) {
+                refuse(saved);
+            } else {
+                join(outcome.failure, failureOf(saved));
+            }
+        } else {
+            entry.annotationsSent = true;
+            step();
         }
     }
-    if (!annotations.empty()) {
-        Retrier documentRetrier(policy, hurry);
-        const ServiceReply saved =
-            documentRetrier.run([&] { return service.SaveAnnotationReply(annotations); });
-        if (!accepted(saved)) {
-            failures.push_back(failureOf(saved));
+
+    if (!entry.copiesSent) {
+        const std::string text = copiedTextDocumentText(entry);
+        Retrier retrier(policy, hurry);
+        const ServiceReply copied =
+            retrier.run([&] { return service.SaveCopyTextReply(identity, text); });
+        if (accepted(copied)) {
+            entry.copiesSent = true;
+            step();
+        } else if (copied.delivered) {
+            refuse(copied);
+        } else {
+            join(outcome.failure, failureOf(copied));
         }
     }
-    Retrier copyRetrier(policy, hurry);
-    const ServiceReply copied =
-        copyRetrier.run([&] { return service.SaveCopyTextReply(job.textCopy); });
-    if (!accepted(copied)) {
-        failures.push_back(failureOf(copied));
-    }
-    for (const std::string& failure : failures) {
-        outcome.failure += (outcome.failure.empty() ? "" : "; ") + failure;
-    }
+    outcome.entry = entry;
     return outcome;
 }
 

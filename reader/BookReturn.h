@@ -6,24 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "reader/ReadingJournal.h"
+#include "service/UserProperties.h"
+
 namespace library {
 
 class TFoliraLib;
 
-// Everything a return sends, taken from the book's records when it is returned: the records are
-// freed at once, the return goes on without them.
+// What a return sends: the journal entry of the loan (its page, annotation entries and copied
+// texts, and which of the three requests the service already has), under the login of the
+// member who borrowed the book.
 struct ReturnJob {
-    std::string id_baca;
-    std::string id_konten;
-    int page_index = 0;
-    std::string judul;
-    // False for a loan handed straight back (no free tab, logged out): nothing was made in it.
-    bool sendDocuments = true;
-    std::string anotasi;
-    std::string textCopy;
-    // Set when the saved annotations could not be fetched at opening: they are fetched again now
-    // and the entries of this loan sent after them, so what the service holds is never wiped.
-    std::string savedAnnotationsUrl;
+    UserIdentity identity;
+    JournalEntry entry;
 };
 
 // How long a transport failure is retried: the waits between attempts, all within the limit.
@@ -34,17 +29,39 @@ struct RetryPolicy {
     static RetryPolicy standard();
 };
 
-// What did not reach the service; empty texts when everything did.
+// How a return ended. The entry tells what the service now has.
 struct ReturnOutcome {
-    std::string failure;            // the return or a document
-    std::string annotationFailure;  // the saved annotations could not be fetched again
+    JournalEntry entry;
+    // A request that never got an answer: the rest is still owed.
+    std::string failure;
+    // The service refused the return or a document: the entry is kept for the next loan.
+    std::string refusal;
+    // The saved annotation document could not be fetched again: only the return went.
+    std::string annotationFailure;
+
+    // The service has everything: the entry can go.
+    bool complete() const noexcept {
+        return entry.returned && entry.annotationsSent && entry.copiesSent && !entry.refused;
+    }
 };
 
-// Sends the return, then the annotation document and the copied-text document, each retried on
-// its own after a transport failure. A return the service refuses stops the documents, unless a
-// reply to it was lost (the service may have taken it, and refuses the repeat).
-// `hurry` ends the waits between attempts (shutdown): one attempt each, no more.
-ReturnOutcome sendReturn(const TFoliraLib& service, const ReturnJob& job, const RetryPolicy& policy,
-                         const std::atomic<bool>& hurry);
+// Called on the worker after each step the service took or refused, with the entry as it now
+// stands, so the journal records it at once.
+using ReturnRecorder = std::function<void(const JournalEntry&)>;
+
+// Sends what the entry still owes, in order: the return, then the annotation document and the
+// copied-text document, each retried on its own after a transport failure. The documents never go
+// after a refused return; after one whose replies were all lost they still go (the service may
+// have taken it), and the return stays owed. A refusal marks the entry refused. When the entry
+// holds only this loan's annotation entries, the saved document is fetched again and they are
+// appended to it; if that fails, only the return goes. A return refused after a reply to it was
+// lost counts as taken (the service may have it and refuse the repeat). `hurry` ends the waits
+// between attempts: one more attempt each, no more (logout, close).
+ReturnOutcome sendReturn(const TFoliraLib& service, ReturnJob job, const RetryPolicy& policy,
+                         const std::atomic<bool>& hurry, const ReturnRecorder& record = {});
+
+// The documents the entry stands for, as the service takes them.
+std::string annotationDocumentText(const JournalEntry& entry, const Json& data);
+std::string copiedTextDocumentText(const JournalEntry& entry);
 
 }  // namespace library

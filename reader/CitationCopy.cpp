@@ -48,6 +48,9 @@ void CitationCopy::PDFViewKeyUp(PdfView* view, int key, Qt::KeyboardModifiers mo
             QGuiApplication::clipboard()->setText(citationBlock(*book, label, passage));
         }
         addCopiedText(record->TextCopyObject, label, passage.toStdString());
+        if (context_.copied) {
+            context_.copied(record->IdBaca);
+        }
     } catch (const std::exception& failure) {
         context_.dialogs.error(std::string(kFailureTag) + failure.what());
     }

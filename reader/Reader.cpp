@@ -21,16 +21,16 @@ Reader::Reader(ReaderHost& host)
       toolbar_(host.readerToolbar()),
       annotations_(std::make_unique<ReaderAnnotations>(*this, host)) {
     connectToolbar();
-    textTools_ = std::make_unique<ReaderTextTools>(
-        ReaderTextContext{toolbar_, *host.pageControl(), OpenBooks_, TabSettings_, host.dialogs(),
-                          host.searchingFlag()});
+    textTools_ = std::make_unique<ReaderTextTools>(ReaderTextContext{
+        toolbar_, *host.pageControl(), OpenBooks_, TabSettings_, host.dialogs(),
+        host.searchingFlag(),
+        [this](const std::string& idBaca) { recordLoan(idBaca, Durability::Now); }});
     connectKeys();
 }
 
 Reader::~Reader() = default;
 
 void Reader::reset() {
-    OpenBookCount_ = 0;
     annotations_->reset();
 }
 
@@ -84,10 +84,6 @@ void Reader::resetIdle(const QWidget* tab) {
     if (settings != TabSettings_.end()) {
         settings->second.IdleTime = 0;
     }
-}
-
-void Reader::annotationDocumentChanged(const std::string& idBaca) {
-    (void)idBaca;
 }
 
 void Reader::activityOnLoan(const std::string& idBaca) {

@@ -2,15 +2,20 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "reader/BookReturn.h"
 #include "reader/DetailBook.h"
 #include "reader/ReaderSettings.h"
+#include "reader/ReadingJournal.h"
 #include "reader/ToolStates.h"
+#include "service/UserProperties.h"
 
 class QTimer;
 class QWidget;
@@ -39,6 +44,10 @@ public:
     static constexpr const char* kAuthText =
         "Authentication Error : Akun Anda Digunakan Di Perangkat Lain";
     static constexpr const char* kSavedAnnotationsText = "Anotasi tersimpan tidak dapat diambil: ";
+    static constexpr const char* kDeliveredText =
+        "Catatan bacaan yang tertunda sudah dikirim ke layanan untuk buku: ";
+    static constexpr const char* kKeptText =
+        " disimpan di komputer ini dan ikut terkirim pada peminjaman berikutnya buku tersebut.";
     static constexpr int kMaximumBooks = 3;
     // Red D3, green D0, blue 06: the caption colour of a tool that is on.
     static constexpr int ActiveToolColor = 446675;
@@ -58,13 +67,25 @@ public:
     void bacaSection(const std::string& id_konten);
     void bacaKalimat(const std::string& id_konten, const std::string& pageIndexText);
 
-    // The member leaves: every open book goes back as by hand; `then` runs once their returns
-    // have ended. A loan asked for before this and granted after it is handed straight back.
+    // The member's login has been stored: their reading journal opens, and whatever it still owes
+    // the service is delivered with this login's token.
+    void memberLoggedIn();
+    // The member leaves: every open book goes back as by hand, and every request of a return
+    // still owed gets one more attempt; `then` runs once they have ended, or after the settle
+    // limit, with whatever still failed kept in the journal. From here on a "BACA" is ignored and
+    // a loan granted late is handed straight back.
     void returnAllBooks(std::function<void()> then);
-    // The program ends: returns in flight make one last attempt each instead of waiting to retry.
-    void prepareShutdown();
+    // The program ends: returns in flight make one last attempt each (within the settle limit),
+    // then `then` runs.
+    void settleReturns(std::function<void()> then);
+    // True while a return is on its way to the service.
+    bool returnsInFlight() const noexcept { return !returns_.empty(); }
+    void setSettleLimit(std::chrono::milliseconds limit) { settleLimit_ = limit; }
+    // The journal of the member logged in, if any.
+    ReadingJournal* journal() const noexcept { return journal_.get(); }
 
-    int OpenBookCount() const noexcept { return OpenBookCount_; }
+    // Books being opened or open (never grants).
+    int OpenBookCount() const noexcept { return static_cast<int>(OpenBooks_.size()); }
     const std::map<std::string, TDetailBook>& OpenBooks() const noexcept { return OpenBooks_; }
     const std::map<std::string, TReaderSettings>& TabSettings() const noexcept {
         return TabSettings_;
@@ -96,16 +117,60 @@ public:
 private:
     struct Borrowing;
     using BorrowingPointer = std::shared_ptr<Borrowing>;
+    // A book from its grant to its return: whose loan it is, and what the member made in it.
+    struct OpenLoan {
+        UserIdentity identity;
+        std::shared_ptr<ReadingJournal> journal;
+        JournalEntry entry;
+    };
+    // A return on its way to the service.
+    struct ReturnRun {
+        BackgroundTask::Pointer task;
+        std::shared_ptr<std::atomic<bool>> hurry;
+        std::string memberId;
+        std::string id_konten;
+        std::string judul;
+    };
+    // A logout or a close waiting for the returns it hurried.
+    struct SettleWaiter {
+        std::set<std::string> loans;
+        std::vector<std::string> unsent;
+        std::function<void()> then;
+        bool finished = false;
+
+        bool owns(const std::string& idBaca) const;
+        void check(Reader& reader);
+        void finish(Reader& reader);
+    };
 
     // Borrowing.
+    BorrowingPointer newBorrowing();
+    // True when the borrowing may go on: not open (then its tab comes forward), not being
+    // borrowed, within the limit.
+    bool mayBorrow(const std::string& id_konten, const BorrowingPointer& borrowing);
+    // Starts the download once no return of the same book is on its way.
+    void beginDownload(const BorrowingPointer& borrowing);
     bool bringOpenBookForward(const std::string& id_konten, const BorrowingPointer& borrowing);
     void ReadDetailTerminated(const BorrowingPointer& borrowing);
     void startDownload(const BorrowingPointer& borrowing);
     void downloadTerminated(const BorrowingPointer& borrowing);
     void RequestReadPermissionTerminated(const BorrowingPointer& borrowing, const Json& answer);
+    bool grantIsStale(const BorrowingPointer& borrowing) const;
     void handBack(const BorrowingPointer& borrowing, const Json& permission);
+    // The borrowing failed: the member is back where "BACA" was pressed.
+    void backToOrigin(const BorrowingPointer& borrowing);
+    void endBorrowing(const BorrowingPointer& borrowing);
     void reloadDetailPage();
     void showLoginAfterAuthFailure();
+
+    // The journal.
+    std::shared_ptr<ReadingJournal> journalOf(const UserIdentity& identity);
+    void showJournalWarning(ReadingJournal& journal);
+    // The loan's entry in its journal, as the tab's documents and page now stand.
+    void recordLoan(const std::string& idBaca, Durability durability);
+    // Entries the service refused for this book, carried into the new loan and then dropped.
+    void carryRefusedEntries(OpenLoan& loan, TReaderSettings& settings, int& offeredPage);
+    void deliverOwed();
 
     // Opening.
     void streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int pageIndex,
@@ -132,8 +197,14 @@ private:
     void TimerTick(QTimer* timer);
     void RequestReadStatusTerminated(const std::string& tabName, const std::string& idBaca,
                                      int reportedStatus);
-    void returnBook(const std::string& tabName, std::function<void()> whenSent = {});
-    void startReturnTask(ReturnJob job, std::function<void()> whenSent);
+    void returnBook(const std::string& tabName, bool hurried = false);
+    void startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> journal, bool hurried,
+                         std::function<void(const ReturnOutcome&)> whenDone = {});
+    void returnEnded(const std::string& idBaca, const std::string& judul,
+                     const ReturnOutcome& outcome);
+    // Hurries the returns (all, or one member's) and runs `then` once they have ended or the
+    // settle limit has passed; those still running are then stopped.
+    void settle(const std::string& memberId, std::function<void()> then);
     void automaticReturn(const std::string& tabName);
     TDetailBook* bookInTab(const QWidget* tab);
     TDetailBook* bookWithLoan(const std::string& idBaca);
@@ -145,17 +216,26 @@ private:
     ReaderToolbar& toolbar_;
     std::map<std::string, TDetailBook> OpenBooks_;
     std::map<std::string, TReaderSettings> TabSettings_;
-    int OpenBookCount_ = 0;
-    // Loans whose box (the return question) is open: an automatic return waits for it.
-    std::map<std::string, int> boxesAboutLoan_;
-    std::map<std::string, bool> autoReturnWaiting_;
+    // Content ids from the download's start until the book has opened or the borrowing failed.
+    std::set<std::string> borrowingsInFlight_;
+    // By loan id: the open books' loans, and the returns on their way.
+    std::map<std::string, OpenLoan> openLoans_;
+    std::map<std::string, ReturnRun> returns_;
+    // By content id: borrowings waiting for a return of the same book to end.
+    std::map<std::string, std::vector<std::function<void()>>> afterReturn_;
     // Counts the logouts: a borrowing started under an earlier login is handed straight back.
     int session_ = 0;
-    // Loans whose saved annotations could not be fetched at opening, with their address.
-    std::map<std::string, std::string> refetchAnnotations_;
+    bool memberPresent_ = false;
+    std::shared_ptr<ReadingJournal> journal_;
+    // Books delivered from the journal at this login, named in one box once all have ended.
+    std::vector<std::string> deliveredTitles_;
+    int deliveriesRunning_ = 0;
     ReadingLimits limits_;
     RetryPolicy retryPolicy_ = RetryPolicy::standard();
-    std::shared_ptr<std::atomic<bool>> hurry_ = std::make_shared<std::atomic<bool>>(false);
+    std::chrono::milliseconds settleLimit_{std::chrono::seconds(15)};
+    std::vector<std::shared_ptr<SettleWaiter>> settling_;
+    // One journal object per member file, shared by that member's loans and returns.
+    std::map<std::string, std::weak_ptr<ReadingJournal>> journals_;
     std::unique_ptr<ReaderAnnotations> annotations_;
     std::unique_ptr<ReaderTextTools> textTools_;
 };

@@ -16,6 +16,7 @@
 #include "reader/ReaderDocuments.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderToolbar.h"
+#include "service/BoxGate.h"
 #include "service/BrowserView.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
@@ -24,10 +25,8 @@
 namespace library {
 
 namespace {
-constexpr const char* kDetailPage = "detail.html";
-}  // namespace
 
-namespace {
+constexpr const char* kDetailPage = "detail.html";
 
 Json detailData(const TFoliraLib& service) {
     if (service.DetailContentJson && service.DetailContentJson->contains("data") &&
@@ -46,32 +45,35 @@ int pageIndexOf(const std::string& text) {
 
 }  // namespace
 
-void Reader::baca() {
+Reader::BorrowingPointer Reader::newBorrowing() {
     auto borrowing = std::make_shared<Borrowing>();
     borrowing->session = session_;
-    // The book is the one whose detail page was generated last, whatever the page sent.
-    const Json detail = detailData(host_.service());
-    if (bringOpenBookForward(answerText(detail, "id"), borrowing)) {
+    borrowing->identity = host_.service().user().get();
+    return borrowing;
+}
+
+void Reader::baca() {
+    if (!memberPresent_) {
         return;
     }
-    if (OpenBookCount_ >= kMaximumBooks) {
-        host_.dialogs().warning(kLimitText);
+    auto borrowing = newBorrowing();
+    // The book is the one whose detail page was generated last, whatever the page sent.
+    borrowing->detail = detailData(host_.service());
+    if (!mayBorrow(borrowing->id(), borrowing)) {
         return;
     }
     host_.ShowBrowserView(BrowserViewId::Chromium3);
     host_.browser(BrowserViewId::Chromium3).load(host_.loadingPageUrl());
-    startDownload(borrowing);
+    beginDownload(borrowing);
 }
 
 void Reader::bacaSection(const std::string& id_konten) {
-    auto borrowing = std::make_shared<Borrowing>();
-    borrowing->session = session_;
-    borrowing->returnToChart = true;
-    if (bringOpenBookForward(id_konten, borrowing)) {
+    if (!memberPresent_) {
         return;
     }
-    if (OpenBookCount_ >= kMaximumBooks) {
-        host_.dialogs().warning(kLimitText);
+    auto borrowing = newBorrowing();
+    borrowing->origin = Borrowing::Origin::Chart;
+    if (!mayBorrow(id_konten, borrowing)) {
         return;
     }
     startPageRequest(host_, detailContentRequest(id_konten, "home"), page_answer_rows::kBookDetail,
@@ -85,16 +87,14 @@ void Reader::bacaSection(const std::string& id_konten) {
 }
 
 void Reader::bacaKalimat(const std::string& id_konten, const std::string& pageIndexText) {
-    auto borrowing = std::make_shared<Borrowing>();
-    borrowing->session = session_;
-    borrowing->returnToSearch = true;
-    borrowing->sentencePage = pageIndexOf(pageIndexText);
-    borrowing->sentenceKeyword = host_.sentenceKeyword();
-    if (bringOpenBookForward(id_konten, borrowing)) {
+    if (!memberPresent_) {
         return;
     }
-    if (OpenBookCount_ >= kMaximumBooks) {
-        host_.dialogs().warning(kLimitText);
+    auto borrowing = newBorrowing();
+    borrowing->origin = Borrowing::Origin::Search;
+    borrowing->sentencePage = pageIndexOf(pageIndexText);
+    borrowing->sentenceKeyword = host_.sentenceKeyword();
+    if (!mayBorrow(id_konten, borrowing)) {
         return;
     }
     host_.ShowBrowserView(BrowserViewId::Chromium3);
@@ -102,6 +102,21 @@ void Reader::bacaKalimat(const std::string& id_konten, const std::string& pageIn
     startPageRequest(host_, detailContentRequest(id_konten, "home"), page_answer_rows::kBookDetail,
                      // ReadSentenceDetailTerminated
                      [this, borrowing](const BackgroundTask&) { ReadDetailTerminated(borrowing); });
+}
+
+bool Reader::mayBorrow(const std::string& id_konten, const BorrowingPointer& borrowing) {
+    if (bringOpenBookForward(id_konten, borrowing)) {
+        return false;
+    }
+    // Being borrowed already (a double click): that borrowing goes on, this one is nothing.
+    if (borrowingsInFlight_.contains(id_konten)) {
+        return false;
+    }
+    if (OpenBookCount() >= kMaximumBooks) {
+        host_.dialogs().warning(kLimitText);
+        return false;
+    }
+    return true;
 }
 
 bool Reader::bringOpenBookForward(const std::string& id_konten, const BorrowingPointer& borrowing) {
@@ -117,23 +132,53 @@ bool Reader::bringOpenBookForward(const std::string& id_konten, const BorrowingP
             const QString keyword = QString::fromStdString(borrowing->sentenceKeyword);
             toolbar_.edSearch->setText(keyword);
             view->highlightText(keyword);
+            // The keyword belongs to this tab: switching away and back shows it again.
+            if (const auto settings = TabSettings_.find(tab->objectName().toStdString());
+                settings != TabSettings_.end()) {
+                settings->second.CurrentSearchKeyWord = borrowing->sentenceKeyword;
+            }
         }
     }
-    reloadDetailPage();
+    if (borrowing->origin == Borrowing::Origin::Detail) {
+        reloadDetailPage();
+    }
     host_.showReaderPanel();
     return true;
 }
 
 void Reader::ReadDetailTerminated(const BorrowingPointer& borrowing) {
-    const Json detail = detailData(host_.service());
-    if (bringOpenBookForward(answerText(detail, "id"), borrowing)) {
+    borrowing->detail = detailData(host_.service());
+    if (!mayBorrow(borrowing->id(), borrowing)) {
+        if (borrowing->origin != Borrowing::Origin::Detail) {
+            backToOrigin(borrowing);
+        }
+        return;
+    }
+    beginDownload(borrowing);
+}
+
+void Reader::beginDownload(const BorrowingPointer& borrowing) {
+    const std::string id = borrowing->id();
+    borrowingsInFlight_.insert(id);
+    borrowing->inFlight = true;
+    // A return of this book still on its way goes first: the next grant is a new loan, and the
+    // page and notes it offers are the ones just returned.
+    const bool returning = std::any_of(returns_.begin(), returns_.end(),
+                                       [&](const auto& run) { return run.second.id_konten == id; });
+    if (returning) {
+        afterReturn_[id].push_back([this, borrowing] {
+            if (host_.isClosing() || grantIsStale(borrowing)) {
+                endBorrowing(borrowing);
+                return;
+            }
+            startDownload(borrowing);
+        });
         return;
     }
     startDownload(borrowing);
 }
 
 void Reader::startDownload(const BorrowingPointer& borrowing) {
-    borrowing->detail = detailData(host_.service());
     startBookDownload(
         host_.service(), answerText(borrowing->detail, "nama_pc_file"), host_.taskOwner(),
         [this, borrowing](const std::string& text) {
@@ -151,18 +196,27 @@ void Reader::startDownload(const BorrowingPointer& borrowing) {
 }
 
 void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
-    if (host_.isClosing() || borrowing->session != session_) {
+    if (host_.isClosing() || grantIsStale(borrowing)) {
+        endBorrowing(borrowing);
         return;
     }
     const BookDownload& download = borrowing->download;
-    if (download.failed()) {
-        host_.dialogs().error("Request Error #671: " + download.error);
-        reloadDetailPage();
-        return;
-    }
-    if (download.status != 200 || download.bytes.empty()) {
-        host_.dialogs().error("Jaringan Error dengan Status : " + std::to_string(download.status));
-        reloadDetailPage();
+    if (download.failed() || download.status != 200 || download.bytes.empty()) {
+        // The box waits for the one open, and the member goes back after it.
+        endBorrowing(borrowing);
+        host_.boxGate().whenClosed([this, borrowing] {
+            const BookDownload& failed = borrowing->download;
+            if (host_.isClosing() || grantIsStale(borrowing)) {
+                return;
+            }
+            if (failed.failed()) {
+                host_.dialogs().error("Request Error #671: " + failed.error);
+            } else {
+                host_.dialogs().error("Jaringan Error dengan Status : " +
+                                      std::to_string(failed.status));
+            }
+            backToOrigin(borrowing);
+        });
         return;
     }
     // RequestReadPermission
@@ -174,7 +228,8 @@ void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
             Json answer = service.ReadPermissionRequest(id);
             const std::string url = answerText(answer, "file_anotasi");
             if (answerText(answer, "code") == "200" && url != "0") {
-                const AnnotationDownload saved = service.AnnotationFileRequest(url);
+                const AnnotationDownload saved =
+                    service.AnnotationFileRequest(borrowing->identity, url);
                 SavedAnnotations read = saved.fetched() ? readSavedAnnotations(saved.bytes, id)
                                                         : SavedAnnotations{{}, saved.error};
                 borrowing->savedAnnotations = std::move(read.document);
@@ -185,60 +240,68 @@ void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
         host_.taskOwner());
     task->setParameter("id", borrowing->id());
     task->onCompleted([this, borrowing](const BackgroundTask& done) {
-        RequestReadPermissionTerminated(borrowing, done.answer());
+        Json answer = done.answer();
+        host_.boxGate().whenClosed([this, borrowing, answer = std::move(answer)] {
+            RequestReadPermissionTerminated(borrowing, answer);
+        });
     });
     task->run();
 }
 
+bool Reader::grantIsStale(const BorrowingPointer& borrowing) const {
+    return borrowing->session != session_ || !memberPresent_;
+}
+
 void Reader::RequestReadPermissionTerminated(const BorrowingPointer& borrowing,
                                              const Json& answer) {
-    if (host_.isClosing()) {
-        return;
-    }
     const bool granted = answerText(answer, "code") == "200";
-    if (borrowing->session != session_) {
-        // Asked for under a login that has ended: nothing opens for the next member.
+    if (host_.isClosing() || grantIsStale(borrowing)) {
+        // Asked for under a login that has ended: nothing opens for the next member, and the
+        // loan goes straight back under the login that asked for it.
         if (granted) {
             handBack(borrowing, answer);
         }
+        endBorrowing(borrowing);
         return;
     }
     host_.service().ReadPermissionJson = answer;
     if (!granted) {
+        endBorrowing(borrowing);
         if (answerText(answer, "code") == "500" && answerText(answer, "msg") == "Auth Failed") {
             showLoginAfterAuthFailure();
         } else {
             host_.dialogs().warning(answerText(answer, "msg"));
-            reloadDetailPage();
+            backToOrigin(borrowing);
         }
         return;
     }
     try {
         const std::string id = borrowing->id();
-        // Two borrowings of one book in flight: the second finds it open (the service hands back
-        // the loan it already holds).
-        if (bringOpenBookForward(id, borrowing)) {
+        // Cannot happen while borrowings of one book are one at a time; kept as a guard: the
+        // service hands back the loan it already holds, and the open tab stays the one.
+        if (OpenBooks_.contains(id)) {
+            endBorrowing(borrowing);
+            bringOpenBookForward(id, borrowing);
             return;
         }
         QWidget* const tab = firstFreeTab();
         if (tab == nullptr) {
             handBack(borrowing, answer);
+            endBorrowing(borrowing);
             host_.dialogs().warning(kNoFreeTabText);
             return;
         }
         TDetailBook& book = OpenBooks_[id] = makeDetailBook(borrowing->detail, answer);
-        ++OpenBookCount_;
+        // The tab is the book's from now on: a second "BACA" brings it forward, and no other
+        // book takes it while this one opens.
+        book.TabSheet = tab;
+        endBorrowing(borrowing);
         const int pageIndex = book.page_index;
         const std::string idBaca = book.id_baca;
-        if (!borrowing->savedAnnotationsFailure.empty()) {
-            refetchAnnotations_[idBaca] = book.file_anotasi;
-        }
         streamProcess(borrowing, tab, pageIndex, idBaca);
-        // The opening may have failed and handed the loan back.
-        if (const auto opened = OpenBooks_.find(id); opened != OpenBooks_.end()) {
-            opened->second.TabSheet = tab;
+        if (borrowing->origin == Borrowing::Origin::Detail) {
+            reloadDetailPage();
         }
-        reloadDetailPage();
     } catch (const std::exception& failure) {
         host_.dialogs().error(std::string("Error Exception #1098 : ") + failure.what());
     }
@@ -246,12 +309,42 @@ void Reader::RequestReadPermissionTerminated(const BorrowingPointer& borrowing,
 
 void Reader::handBack(const BorrowingPointer& borrowing, const Json& permission) {
     ReturnJob job;
-    job.id_baca = answerText(permission, "id_baca");
-    job.id_konten = borrowing->id();
-    job.page_index = answerInteger(permission, "page_index");
-    job.judul = answerText(borrowing->detail, "judul");
-    job.sendDocuments = false;
-    startReturnTask(std::move(job), {});
+    job.identity = borrowing->identity;
+    job.entry.id_baca = answerText(permission, "id_baca");
+    job.entry.id_konten = borrowing->id();
+    job.entry.judul = answerText(borrowing->detail, "judul");
+    job.entry.page_index = answerInteger(permission, "page_index");
+    job.entry.file_anotasi = answerText(permission, "file_anotasi");
+    // Nothing was made in it: the saved documents stay as they are.
+    job.entry.annotationsSent = true;
+    job.entry.copiesSent = true;
+    startReturnTask(std::move(job), nullptr, !memberPresent_);
+}
+
+void Reader::backToOrigin(const BorrowingPointer& borrowing) {
+    endBorrowing(borrowing);
+    switch (borrowing->origin) {
+        case Borrowing::Origin::Chart:
+            host_.setFrontBrowserView(BrowserViewId::Chromium6);
+            break;
+        case Borrowing::Origin::Search:
+            host_.setFrontBrowserView(BrowserViewId::Chromium7);
+            break;
+        case Borrowing::Origin::Detail:
+            // Only this book's own detail page: when the member has opened another one since,
+            // that page stays.
+            if (answerText(detailData(host_.service()), "id") == borrowing->id()) {
+                reloadDetailPage();
+            }
+            break;
+    }
+}
+
+void Reader::endBorrowing(const BorrowingPointer& borrowing) {
+    if (borrowing->inFlight) {
+        borrowing->inFlight = false;
+        borrowingsInFlight_.erase(borrowing->id());
+    }
 }
 
 void Reader::reloadDetailPage() {

@@ -1,5 +1,6 @@
 #include "reader/ReaderDocuments.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "service/ServiceAnswer.h"
@@ -34,7 +35,10 @@ Json appendEntries(Json saved, const Json& made) {
     }
     if (made.contains("data") && made["data"].is_array()) {
         for (const Json& entry : made["data"]) {
-            saved["data"].push_back(entry);
+            const Json& present = saved["data"];
+            if (std::find(present.begin(), present.end(), entry) == present.end()) {
+                saved["data"].push_back(entry);
+            }
         }
     }
     return saved;

@@ -18,7 +18,8 @@ struct SavedAnnotations {
 };
 SavedAnnotations readSavedAnnotations(const std::string& bytes, const std::string& id_konten);
 
-// The saved document with the entries made during this loan after its own.
+// The saved document with the entries made during this loan after its own; an entry it already
+// holds is not added twice.
 Json appendEntries(Json saved, const Json& made);
 
 }  // namespace library

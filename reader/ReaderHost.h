@@ -9,6 +9,7 @@ class QTabWidget;
 
 namespace library {
 
+class BoxGate;
 struct ReaderToolbar;
 
 // What the reader needs of the main window besides the catalogue's view of it: the toolbar, the
@@ -16,6 +17,8 @@ struct ReaderToolbar;
 class ReaderHost : public CatalogueWindow {
 public:
     virtual ReaderToolbar& readerToolbar() = 0;
+    // The boxes of every window: what arrives while one is open waits for it to close.
+    virtual BoxGate& boxGate() = 0;
     virtual QTabWidget* pageControl() = 0;
     // The reader panel to the front of the main window.
     virtual void showReaderPanel() = 0;

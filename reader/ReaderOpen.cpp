@@ -8,6 +8,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "reader/BookReturn.h"
 #include "reader/Borrowing.h"
 #include "reader/PdfView.h"
 #include "reader/Reader.h"
@@ -17,6 +18,7 @@
 #include "reader/ReaderTextTools.h"
 #include "reader/ReaderToolbar.h"
 #include "service/Dialogs.h"
+#include "service/FoliraLib.h"
 
 namespace library {
 
@@ -53,46 +55,100 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         textTools_->bookOpened(view);
         view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
         view->setAllowUserTextSelection(false);
-        toolbar_.cmbZoom->setCurrentIndex(2);
+
+        // The loan's entry in the member's journal, before anything can be made in it.
+        const TDetailBook& book = OpenBooks_.at(id);
+        OpenLoan& loan = openLoans_[idBaca];
+        loan.identity = borrowing->identity;
+        loan.journal = journalOf(borrowing->identity);
+        const std::optional<JournalEntry> journaled =
+            loan.journal ? loan.journal->entry(idBaca) : std::nullopt;
+        if (journaled && !journaled->returned) {
+            // The service handed back a loan the journal still holds: it goes on from there.
+            loan.entry = *journaled;
+            // Whatever was refused goes out again with this return.
+            loan.entry.refused = false;
+            loan.entry.refusal.clear();
+            loan.entry.returnSent = false;
+            loan.entry.annotationsSent = false;
+            loan.entry.copiesSent = false;
+        } else {
+            loan.entry = JournalEntry{};
+            loan.entry.id_baca = idBaca;
+            loan.entry.page_index = pageIndex;
+        }
+        loan.entry.id_konten = id;
+        loan.entry.judul = book.judul;
+        loan.entry.halaman_total = book.halaman_total;
+        loan.entry.file_anotasi = book.file_anotasi;
+        if (loan.journal) {
+            loan.journal->put(loan.entry, Durability::Now);
+        }
+
+        const std::string tabName = tab->objectName().toStdString();
+        TReaderSettings settings;
+        settings.IdBaca = idBaca;
+        settings.TextCopyObject = newReaderDocument(id);
+        settings.AnnotationObject = borrowing->savedAnnotations.value_or(newReaderDocument(id));
+        if (journaled && !journaled->returned) {
+            if (journaled->savedDocumentRead) {
+                settings.AnnotationObject["data"] = journaled->annotations;
+            } else {
+                settings.AnnotationObject = appendEntries(settings.AnnotationObject,
+                                                          Json{{"data", journaled->annotations}});
+            }
+            settings.TextCopyObject["data"] = journaled->copiedTexts;
+        }
+        int offeredPage = journaled && !journaled->returned ? journaled->page_index : pageIndex;
+        carryRefusedEntries(loan, settings, offeredPage);
 
         int shownPage = 0;
         // The book's tab behind the question, so the member sees which book it is about.
         host_.showReaderPanel();
         if (borrowing->sentencePage != 0) {
             shownPage = borrowing->sentencePage;
-        } else if (pageIndex != 0 &&
+        } else if (offeredPage != 0 &&
                    host_.dialogs().confirm(ConfirmButtons::YesNo, kResumeQuestion)) {
-            shownPage = pageIndex;
+            shownPage = offeredPage;
         }
         view->setPageIndex(shownPage);
         // The view clamps a page past the end: the box shows the page it really turned to.
         const std::string pageText = pageBoxText(view->pageIndex(), id);
-        toolbar_.edPage->setText(QString::fromStdString(pageText));
-        if (borrowing->sentencePage != 0) {
-            const QString keyword = QString::fromStdString(borrowing->sentenceKeyword);
-            toolbar_.edSearch->setText(keyword);
-            view->highlightText(keyword);
-        }
-
-        const std::string tabName = tab->objectName().toStdString();
-        TReaderSettings& settings = TabSettings_[tabName];
-        settings = TReaderSettings{};
         settings.CurrentPage = pageText;
         settings.CurrentAnnotViewState = toolbar_.AnnotView->isChecked();
-        settings.IdBaca = idBaca;
         if (borrowing->sentencePage != 0) {
             settings.CurrentSearchKeyWord = borrowing->sentenceKeyword;
+            view->highlightText(QString::fromStdString(borrowing->sentenceKeyword));
         }
-        settings.TextCopyObject = newReaderDocument(id);
-        settings.AnnotationObject = borrowing->savedAnnotations.value_or(newReaderDocument(id));
-        toolbar_.CheckAutoPage->setChecked(true);
         view->setAutoPageChange(true);
-        paintToolCaptions(settings.Tools);
-        startTimers(tab, view, settings);
+        TReaderSettings& stored = TabSettings_[tabName] = std::move(settings);
+        // The toolbar shows the tab in front; the book may have opened behind another one.
+        if (pages->currentWidget() == tab) {
+            toolbar_.cmbZoom->setCurrentIndex(2);
+            toolbar_.edPage->setText(QString::fromStdString(pageText));
+            toolbar_.edSearch->setText(QString::fromStdString(stored.CurrentSearchKeyWord));
+            toolbar_.CheckAutoPage->setChecked(true);
+            paintToolCaptions(stored.Tools);
+        }
+        startTimers(tab, view, stored);
 
-        if (borrowing->returnToSearch) {
+        // What the member has now: the saved document read (or known to be missing), the
+        // carried entries, the page shown.
+        const bool takenOver = journaled && !journaled->returned;
+        loan.entry.savedDocumentRead = (takenOver && journaled->savedDocumentRead) ||
+                                       borrowing->savedAnnotationsFailure.empty();
+        recordLoan(idBaca, Durability::Now);
+        if (loan.journal) {
+            for (const JournalEntry& carried : loan.journal->entries()) {
+                if (carried.refused && carried.id_konten == id && carried.id_baca != idBaca) {
+                    loan.journal->remove(carried.id_baca, Durability::Now);
+                }
+            }
+        }
+
+        if (borrowing->origin == Borrowing::Origin::Search) {
             host_.setFrontBrowserView(BrowserViewId::Chromium7);
-        } else if (borrowing->returnToChart) {
+        } else if (borrowing->origin == Borrowing::Origin::Chart) {
             host_.setFrontBrowserView(BrowserViewId::Chromium6);
         }
         if (!borrowing->savedAnnotationsFailure.empty()) {
@@ -120,15 +176,25 @@ void Reader::undoOpening(const std::string& id_konten, QWidget* tab) {
         return;
     }
     ReturnJob job;
-    job.id_baca = book->second.id_baca;
-    job.id_konten = id_konten;
-    job.page_index = book->second.page_index;
-    job.judul = book->second.judul;
-    job.sendDocuments = false;
-    refetchAnnotations_.erase(job.id_baca);
+    std::shared_ptr<ReadingJournal> journal;
+    if (const auto loan = openLoans_.find(book->second.id_baca); loan != openLoans_.end()) {
+        job.identity = loan->second.identity;
+        job.entry = loan->second.entry;
+        journal = loan->second.journal;
+        openLoans_.erase(loan);
+    } else {
+        job.identity = host_.service().user().get();
+        job.entry.id_baca = book->second.id_baca;
+        job.entry.id_konten = id_konten;
+        job.entry.judul = book->second.judul;
+        job.entry.page_index = book->second.page_index;
+        job.entry.file_anotasi = book->second.file_anotasi;
+    }
+    // What was not made in it is not sent: the saved documents stay as they are.
+    job.entry.annotationsSent = job.entry.annotationsSent || job.entry.annotations.empty();
+    job.entry.copiesSent = job.entry.copiesSent || job.entry.copiedTexts.empty();
     OpenBooks_.erase(book);
-    --OpenBookCount_;
-    startReturnTask(std::move(job), {});
+    startReturnTask(std::move(job), std::move(journal), false);
 }
 
 void Reader::connectView(PdfView* view, QWidget* tab) {

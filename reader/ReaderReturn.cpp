@@ -2,12 +2,15 @@
 // the automatic return after idling, the manual return, and the returns at logout.
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "reader/PdfView.h"
 #include "reader/Reader.h"
+#include "reader/ReaderAnnotations.h"
 #include "reader/ReaderHost.h"
+#include "service/BoxGate.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
 
@@ -48,7 +51,10 @@ void Reader::TimerTick(QTimer* timer) {
         .setParameter("key", tabName)
         .setParameter("status", std::to_string(status));
     task->onCompleted([this, tabName, idBaca, status](const BackgroundTask&) {
-        RequestReadStatusTerminated(tabName, idBaca, status);
+        // An automatic return waits for the box open (the return question, say).
+        host_.boxGate().whenClosed([this, tabName, idBaca, status] {
+            RequestReadStatusTerminated(tabName, idBaca, status);
+        });
     });
     settings.TimerTask = task;
     task->run();
@@ -82,17 +88,9 @@ void Reader::RequestReadStatusTerminated(const std::string& tabName, const std::
 }
 
 void Reader::automaticReturn(const std::string& tabName) {
-    const auto found = TabSettings_.find(tabName);
-    if (found == TabSettings_.end()) {
+    if (!TabSettings_.contains(tabName)) {
         return;
     }
-    const std::string idBaca = found->second.IdBaca;
-    // A box about this book is open: the return waits until it has closed.
-    if (boxesAboutLoan_[idBaca] > 0) {
-        autoReturnWaiting_[idBaca] = true;
-        return;
-    }
-    autoReturnWaiting_.erase(idBaca);
     // Returned exactly as by hand: the page, the annotations and the copied texts go too.
     returnBook(tabName);
     host_.dialogs().information(kAutoReturnText);
@@ -104,39 +102,30 @@ void Reader::btnReturnClick() {
         return;
     }
     const std::string idBaca = found->second.IdBaca;
-    ++boxesAboutLoan_[idBaca];
+    // While the box is open, an automatic return of this book waits for it (the box gate).
     const bool confirmed = host_.dialogs().confirm(ConfirmButtons::YesNo, kReturnQuestion);
-    if (--boxesAboutLoan_[idBaca] == 0) {
-        boxesAboutLoan_.erase(idBaca);
-    }
-    // Looked up again: the book may have gone while the box was open.
+    // Looked up again: the book may have gone while the box was open (a logout).
     const TDetailBook* const book = bookWithLoan(idBaca);
-    if (book == nullptr || book->TabSheet == nullptr) {
-        autoReturnWaiting_.erase(idBaca);
+    if (!confirmed || book == nullptr || book->TabSheet == nullptr) {
         return;
     }
-    const std::string tabName = book->TabSheet->objectName().toStdString();
-    if (confirmed) {
-        autoReturnWaiting_.erase(idBaca);
-        returnBook(tabName);
-    } else if (autoReturnWaiting_[idBaca]) {
-        automaticReturn(tabName);
-    } else {
-        autoReturnWaiting_.erase(idBaca);
-    }
+    returnBook(book->TabSheet->objectName().toStdString());
 }
 
-void Reader::returnBook(const std::string& tabName, std::function<void()> whenSent) {
+void Reader::returnBook(const std::string& tabName, bool hurried) {
     const auto found = TabSettings_.find(tabName);
     if (found == TabSettings_.end()) {
         return;
     }
-    TReaderSettings& settings = found->second;
     QWidget* const tab = host_.pageControl()->findChild<QWidget*>(QString::fromStdString(tabName));
     TDetailBook* const book = bookInTab(tab);
     if (tab == nullptr || book == nullptr) {
         return;
     }
+    const std::string idBaca = found->second.IdBaca;
+    // A note still being written goes into the document before it is sent.
+    annotations_->tools().commitOpenNote(idBaca);
+    TReaderSettings& settings = found->second;
     if (settings.TimerIdle) {
         settings.TimerIdle->stop();
     }
@@ -145,93 +134,212 @@ void Reader::returnBook(const std::string& tabName, std::function<void()> whenSe
     }
     PdfView* const view = tab->findChild<PdfView*>(QString(), Qt::FindDirectChildrenOnly);
     const int pageIndex = view == nullptr ? book->page_index : view->pageIndex();
+    recordLoan(idBaca, Durability::Now);
     if (view != nullptr) {
         view->closeDocument();
         delete view;  // its timers go with it
     }
 
     ReturnJob job;
-    job.id_baca = book->id_baca;
-    job.id_konten = book->id;
-    job.page_index = pageIndex;
-    job.judul = book->judul;
-    constexpr auto kReplace = Json::error_handler_t::replace;
-    job.anotasi = settings.AnnotationObject.dump(2, ' ', false, kReplace);
-    job.textCopy = settings.TextCopyObject.dump(2, ' ', false, kReplace);
-    if (const auto refetch = refetchAnnotations_.find(job.id_baca);
-        refetch != refetchAnnotations_.end()) {
-        job.savedAnnotationsUrl = refetch->second;
-        refetchAnnotations_.erase(refetch);
+    std::shared_ptr<ReadingJournal> journal;
+    if (const auto loan = openLoans_.find(idBaca); loan != openLoans_.end()) {
+        job.identity = loan->second.identity;
+        job.entry = loan->second.entry;
+        journal = loan->second.journal;
+        openLoans_.erase(loan);
+    } else {
+        job.identity = host_.service().user().get();
+        job.entry.id_baca = idBaca;
+        job.entry.id_konten = book->id;
+        job.entry.judul = book->judul;
+        job.entry.file_anotasi = book->file_anotasi;
     }
+    job.entry.page_index = pageIndex;
     // A report in flight is detached: its completion finds no record of this loan.
     settings.TimerTask.reset();
-    startReturnTask(std::move(job), std::move(whenSent));
+    startReturnTask(std::move(job), std::move(journal), hurried);
 
     OpenBooks_.erase(book->id);
     TabSettings_.erase(found);
     host_.pageControl()->setTabVisible(host_.pageControl()->indexOf(tab), false);
-    --OpenBookCount_;
 }
 
-void Reader::startReturnTask(ReturnJob job, std::function<void()> whenSent) {
-    const std::string judul = job.judul;
+void Reader::startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> journal, bool hurried,
+                             std::function<void(const ReturnOutcome&)> whenDone) {
+    const std::string idBaca = job.entry.id_baca;
+    const std::string id_konten = job.entry.id_konten;
+    const std::string judul = job.entry.judul;
+    const std::string memberId = job.identity.UserId;
+    if (journal) {
+        journal->put(job.entry, Durability::Now);
+    }
+    auto hurry = std::make_shared<std::atomic<bool>>(hurried);
+    auto outcome = std::make_shared<ReturnOutcome>();
     auto task = BackgroundTask::create(
         "bookReturn",
-        [&service = host_.service(), job = std::move(job), policy = retryPolicy_,
-         hurry = hurry_](TaskContext& context) {
-            const ReturnOutcome outcome = sendReturn(service, job, policy, *hurry);
-            context.setAnswer(
-                {{"failure", outcome.failure}, {"annotationFailure", outcome.annotationFailure}});
+        [&service = host_.service(), job, policy = retryPolicy_, hurry, journal,
+         outcome](TaskContext&) {
+            const ReturnRecorder record = [&journal](const JournalEntry& entry) {
+                if (journal) {
+                    journal->put(entry, Durability::Now);
+                }
+            };
+            *outcome = sendReturn(service, job, policy, *hurry, record);
+            // Everything is at the service: the entry goes.
+            if (journal && outcome->complete()) {
+                journal->remove(outcome->entry.id_baca, Durability::Now);
+            }
         },
         host_.taskOwner());
-    task->setParameter("id_baca", job.id_baca)
-        .setParameter("id_konten", job.id_konten)
-        .setParameter("page_index", job.page_index)
-        .setParameter("anotasi", job.anotasi)
-        .setParameter("textCopy", job.textCopy);
+    task->setParameter("id_baca", job.entry.id_baca)
+        .setParameter("id_konten", job.entry.id_konten)
+        .setParameter("page_index", job.entry.page_index);
     // The member's page and notes: the program waits for them when it ends.
     task->setKeepAtShutdown(true);
-    task->onCompleted([this, judul, whenSent = std::move(whenSent)](const BackgroundTask& done) {
-        if (!host_.isClosing()) {
-            const std::string annotations = answerText(done.answer(), "annotationFailure");
-            if (!annotations.empty()) {
-                host_.dialogs().error("Anotasi buku " + judul + " tidak terkirim: " + annotations);
+    task->onCompleted(
+        [this, idBaca, judul, outcome, whenDone = std::move(whenDone)](const BackgroundTask&) {
+            returns_.erase(idBaca);
+            returnEnded(idBaca, judul, *outcome);
+            if (whenDone) {
+                whenDone(*outcome);
             }
-            const std::string failure = answerText(done.answer(), "failure");
-            if (!failure.empty()) {
-                host_.dialogs().error("Buku " + judul + " belum tersimpan di layanan: " + failure);
+        });
+    returns_[idBaca] = ReturnRun{task, hurry, memberId, id_konten, judul};
+    task->run();
+}
+
+void Reader::returnEnded(const std::string& idBaca, const std::string& judul,
+                         const ReturnOutcome& outcome) {
+    const std::string id_konten = outcome.entry.id_konten;
+    const bool hurried = std::any_of(settling_.begin(), settling_.end(),
+                                     [&](const auto& waiter) { return waiter->owns(idBaca); });
+    if (!outcome.complete()) {
+        for (const auto& waiter : settling_) {
+            if (waiter->owns(idBaca)) {
+                waiter->unsent.push_back(judul);
             }
         }
-        if (whenSent) {
-            whenSent();
+    }
+    if (!host_.isClosing()) {
+        // Boxes wait for the one open; a return settled at logout or close is named once there.
+        host_.boxGate().whenClosed([this, judul, outcome, hurried] {
+            if (host_.isClosing()) {
+                return;
+            }
+            if (!outcome.refusal.empty()) {
+                host_.dialogs().warning("Buku " + judul + " ditolak layanan: " + outcome.refusal +
+                                        ". Anotasi dan kutipannya" + kKeptText);
+            } else if (!hurried && !outcome.annotationFailure.empty()) {
+                host_.dialogs().error("Anotasi buku " + judul +
+                                      " tidak terkirim: " + outcome.annotationFailure);
+            } else if (!hurried && !outcome.failure.empty()) {
+                host_.dialogs().error("Buku " + judul +
+                                      " belum tersimpan di layanan: " + outcome.failure);
+            }
+        });
+    }
+    // Borrowings of the same book waited for this return.
+    const bool another = std::any_of(returns_.begin(), returns_.end(), [&](const auto& run) {
+        return run.second.id_konten == id_konten;
+    });
+    if (!another) {
+        if (const auto waiting = afterReturn_.find(id_konten); waiting != afterReturn_.end()) {
+            const auto borrowings = std::move(waiting->second);
+            afterReturn_.erase(waiting);
+            for (const auto& resume : borrowings) {
+                resume();
+            }
+        }
+    }
+    for (const auto& waiter : std::vector(settling_)) {
+        waiter->check(*this);
+    }
+}
+
+bool Reader::SettleWaiter::owns(const std::string& idBaca) const {
+    return loans.contains(idBaca);
+}
+
+void Reader::SettleWaiter::check(Reader& reader) {
+    if (finished) {
+        return;
+    }
+    const bool running = std::any_of(loans.begin(), loans.end(), [&](const std::string& loan) {
+        return reader.returns_.contains(loan);
+    });
+    if (!running) {
+        finish(reader);
+    }
+}
+
+void Reader::SettleWaiter::finish(Reader& reader) {
+    if (finished) {
+        return;
+    }
+    finished = true;
+    for (const std::string& loan : loans) {
+        // Past the limit: stopped, and what it still owes stays in the journal.
+        if (const auto run = reader.returns_.find(loan); run != reader.returns_.end()) {
+            unsent.push_back(run->second.judul);
+            run->second.task->stop();
+        }
+    }
+    const auto self = std::find_if(reader.settling_.begin(), reader.settling_.end(),
+                                   [this](const auto& waiter) { return waiter.get() == this; });
+    const std::shared_ptr<SettleWaiter> keep = self == reader.settling_.end() ? nullptr : *self;
+    if (self != reader.settling_.end()) {
+        reader.settling_.erase(self);
+    }
+    if (!unsent.empty() && !reader.host_.isClosing()) {
+        std::string titles;
+        for (const std::string& title : unsent) {
+            titles += (titles.empty() ? "" : ", ") + title;
+        }
+        reader.host_.dialogs().warning(
+            "Buku " + titles + " belum tersimpan di layanan; catatan bacaannya" + kKeptText);
+    }
+    if (then) {
+        then();
+    }
+}
+
+void Reader::settle(const std::string& memberId, std::function<void()> then) {
+    auto waiter = std::make_shared<SettleWaiter>();
+    waiter->then = std::move(then);
+    for (auto& [idBaca, run] : returns_) {
+        if (memberId.empty() || run.memberId == memberId) {
+            run.hurry->store(true);
+            waiter->loans.insert(idBaca);
+        }
+    }
+    settling_.push_back(waiter);
+    QTimer::singleShot(settleLimit_, this, [this, weak = std::weak_ptr(waiter)] {
+        if (const auto waiting = weak.lock()) {
+            waiting->finish(*this);
         }
     });
-    task->run();
+    waiter->check(*this);
 }
 
 void Reader::returnAllBooks(std::function<void()> then) {
     ++session_;
+    memberPresent_ = false;
+    const std::string memberId = host_.service().user().get().UserId;
     std::vector<std::string> tabs;
     for (const auto& [name, settings] : TabSettings_) {
         tabs.push_back(name);
     }
-    if (tabs.empty()) {
-        then();
-        return;
-    }
-    auto remaining = std::make_shared<std::size_t>(tabs.size());
-    auto done = std::make_shared<std::function<void()>>(std::move(then));
     for (const std::string& tab : tabs) {
-        returnBook(tab, [remaining, done] {
-            if (--*remaining == 0) {
-                (*done)();
-            }
-        });
+        returnBook(tab, true);
     }
+    settle(memberId, [this, then = std::move(then)] {
+        journal_.reset();
+        then();
+    });
 }
 
-void Reader::prepareShutdown() {
-    hurry_->store(true);
+void Reader::settleReturns(std::function<void()> then) {
+    settle({}, std::move(then));
 }
 
 }  // namespace library

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,6 +27,8 @@ struct ReaderTextContext {
     std::map<std::string, TReaderSettings>& settings;
     IDialogs& dialogs;
     std::atomic<bool>& IsSearching;
+    // Told of every passage copied into a loan's document, once it is there.
+    std::function<void(const std::string& idBaca)> copied;
 
     // The tab's view while it holds a book, else null.
     static PdfView* viewIn(const QWidget* tab);

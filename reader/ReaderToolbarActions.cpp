@@ -94,6 +94,8 @@ void Reader::PDFViewPageChange(PdfView* view, int index) {
     if (tab == host_.pageControl()->currentWidget()) {
         toolbar_.edPage->setText(QString::fromStdString(settings->second.CurrentPage));
     }
+    // A page turn reaches the journal within a second or two.
+    recordLoan(settings->second.IdBaca, Durability::Soon);
 }
 
 void Reader::btnNextClick() {

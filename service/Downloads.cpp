@@ -55,12 +55,17 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file,
 }
 
 AnnotationDownload TFoliraLib::AnnotationFileRequest(const std::string& url) const {
+    return AnnotationFileRequest(user_.get(), url);
+}
+
+AnnotationDownload TFoliraLib::AnnotationFileRequest(const UserIdentity& identity,
+                                                     const std::string& url) const {
     http::Request request;
     request.url = url;
     request.caFile = options_.caFile;
     // The member's token goes to the service only, never to another host named in an answer.
     if (sameOrigin(url, options_.baseUrl)) {
-        setCustomParams(request, user_.get());
+        setCustomParams(request, identity);
     }
     http::Result result = send(request);
     AnnotationDownload download;

@@ -105,6 +105,9 @@ public:
     // shared scratch file another borrowing could pick up). The member's headers go only to the
     // service's own origin.
     AnnotationDownload AnnotationFileRequest(const std::string& url) const;
+    // The same under the given login (the member who borrowed the book), whoever is logged in now.
+    AnnotationDownload AnnotationFileRequest(const UserIdentity& identity,
+                                             const std::string& url) const;
 
     // The return and the two documents, telling a reply the service gave from one that never
     // came (no reply, time-out, a status outside 2xx, not a JSON answer), which may be retried.
@@ -112,6 +115,14 @@ public:
                                  const std::string& page_index) const;
     ServiceReply SaveAnnotationReply(const std::string& JSONString) const;
     ServiceReply SaveCopyTextReply(const std::string& JSonString) const;
+    // The same three under the login of the member who borrowed the book: a return never goes
+    // out under another member's token.
+    ServiceReply BookReturnReply(const UserIdentity& identity, const std::string& id_baca,
+                                 const std::string& id_konten, const std::string& page_index) const;
+    ServiceReply SaveAnnotationReply(const UserIdentity& identity,
+                                     const std::string& JSONString) const;
+    ServiceReply SaveCopyTextReply(const UserIdentity& identity,
+                                   const std::string& JSonString) const;
 
     // Page generators: each writes its page into the data folder and loads it into the view.
     void renderLoginHtmlFile(IBrowserView& Chr);
@@ -167,6 +178,8 @@ private:
     http::Request formRequest(const std::string& path, HeaderSet headers,
                               const FormFields& fields) const;
     http::Request jsonRequest(const std::string& path, const std::string& body) const;
+    http::Request jsonRequest(const std::string& path, const std::string& body,
+                              const UserIdentity& identity) const;
     Json formPost(const std::string& path, HeaderSet headers, const FormFields& fields,
                   std::string_view tag) const;
     Json jsonPost(const std::string& path, const std::string& body, std::string_view tag) const;

@@ -90,7 +90,12 @@ http::Request TFoliraLib::formRequest(const std::string& path, HeaderSet headers
 }
 
 http::Request TFoliraLib::jsonRequest(const std::string& path, const std::string& body) const {
-    http::Request request = newRequest(path, HeaderSet::All, user_.get());
+    return jsonRequest(path, body, user_.get());
+}
+
+http::Request TFoliraLib::jsonRequest(const std::string& path, const std::string& body,
+                                      const UserIdentity& identity) const {
+    http::Request request = newRequest(path, HeaderSet::All, identity);
     request.method = http::Request::Method::Post;
     request.contentType = kJsonContentType;
     request.body = body;
@@ -234,10 +239,18 @@ constexpr std::string_view kCopyTextPath = "/api/wl/copyText";
 
 ServiceReply TFoliraLib::BookReturnReply(const std::string& id_baca, const std::string& id_konten,
                                          const std::string& page_index) const {
-    return replyOf(
-        formRequest(std::string(kBookReturnPath), HeaderSet::All,
-                    {{"id_konten", id_konten}, {"id_baca", id_baca}, {"page_index", page_index}}),
-        "");
+    return BookReturnReply(user_.get(), id_baca, id_konten, page_index);
+}
+
+ServiceReply TFoliraLib::BookReturnReply(const UserIdentity& identity, const std::string& id_baca,
+                                         const std::string& id_konten,
+                                         const std::string& page_index) const {
+    http::Request request = newRequest(std::string(kBookReturnPath), HeaderSet::All, identity);
+    request.method = http::Request::Method::Post;
+    request.contentType = kFormContentType;
+    request.body = formUrlEncoded(
+        {{"id_konten", id_konten}, {"id_baca", id_baca}, {"page_index", page_index}});
+    return replyOf(request, "");
 }
 
 Json TFoliraLib::BookReturnRequest(const std::string& id_baca, const std::string& id_konten,
@@ -246,7 +259,12 @@ Json TFoliraLib::BookReturnRequest(const std::string& id_baca, const std::string
 }
 
 ServiceReply TFoliraLib::SaveAnnotationReply(const std::string& JSONString) const {
-    return replyOf(jsonRequest(std::string(kSaveAnnotationPath), JSONString), "");
+    return SaveAnnotationReply(user_.get(), JSONString);
+}
+
+ServiceReply TFoliraLib::SaveAnnotationReply(const UserIdentity& identity,
+                                             const std::string& JSONString) const {
+    return replyOf(jsonRequest(std::string(kSaveAnnotationPath), JSONString, identity), "");
 }
 
 Json TFoliraLib::SaveAnnotationRequest(const std::string& JSONString) const {
@@ -254,7 +272,12 @@ Json TFoliraLib::SaveAnnotationRequest(const std::string& JSONString) const {
 }
 
 ServiceReply TFoliraLib::SaveCopyTextReply(const std::string& JSonString) const {
-    return replyOf(jsonRequest(std::string(kCopyTextPath), JSonString), "");
+    return SaveCopyTextReply(user_.get(), JSonString);
+}
+
+ServiceReply TFoliraLib::SaveCopyTextReply(const UserIdentity& identity,
+                                           const std::string& JSonString) const {
+    return replyOf(jsonRequest(std::string(kCopyTextPath), JSonString, identity), "");
 }
 
 Json TFoliraLib::SaveCopyText(const std::string& JSonString) const {

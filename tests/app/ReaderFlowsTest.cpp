@@ -22,6 +22,7 @@
 #include "reader/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
+#include "tests/app/ReaderClient.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
@@ -39,74 +40,8 @@ using testing::query;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 30s;
 // The saved annotation documents answer HTTP 500.
 constexpr std::string_view kAnnotationPathFault = "/api/wl/fileAnotasi/*:status:500";
-
-class ReaderClient : public testing::ClientRun {
-public:
-    explicit ReaderClient(const std::string& baseUrl) : ClientRun(baseUrl, "reader-run") {}
-    Reader& reader() const { return main().reader(); }
-    bool idle() const {
-        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
-    }
-    // The book's detail page, as a click on a tile brings it.
-    bool showDetail(const std::string& id) {
-        send("detail", {id});
-        return waitUntil(
-            [&] {
-                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
-                       main().currentRequestTask() == nullptr &&
-                       answerText(service().DetailContentJson->at("data"), "id") == id;
-            },
-            kPatience);
-    }
-    bool waitForOpenBooks(int count) const {
-        return waitUntil([&] { return reader().OpenBookCount() == count; }, kPatience);
-    }
-    // Borrows from the detail page and waits for the book's tab.
-    bool borrow(const std::string& id) {
-        const int before = reader().OpenBookCount();
-        return showDetail(id) && (send("baca", {id}, BrowserViewId::Chromium3), true) &&
-               waitForOpenBooks(before + 1);
-    }
-    QTabWidget* tabs() const { return main().pageControl(); }
-    // Waits for a box whose text starts with the prefix.
-    bool showedBox(const std::string& prefix) const {
-        return waitUntil(
-            [&] {
-                const auto texts = dialogs.texts();
-                return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
-                    return text.rfind(prefix, 0) == 0;
-                });
-            },
-            kPatience);
-    }
-    std::string pageBox() const { return main().toolbar().edPage->text().toStdString(); }
-    std::string tabOf(const std::string& id) const {
-        const auto& books = reader().OpenBooks();
-        const auto found = books.find(id);
-        return found == books.end() || found->second.TabSheet == nullptr
-                   ? std::string()
-                   : found->second.TabSheet->objectName().toStdString();
-    }
-    std::string loanOf(const std::string& id) const {
-        const auto& books = reader().OpenBooks();
-        const auto found = books.find(id);
-        return found == books.end() ? std::string() : found->second.id_baca;
-    }
-    // Returns the active tab's book by hand, answering the question.
-    void returnActive() {
-        dialogs.scriptConfirmation(true);
-        reader().btnReturnClick();
-    }
-    void returnEverything() {
-        while (reader().OpenBookCount() > 0) {
-            main().pageControl()->setCurrentWidget(reader().OpenBooks().begin()->second.TabSheet);
-            returnActive();
-        }
-    }
-};
 
 class ReaderFlowTest : public ::testing::Test {
 protected:
@@ -557,7 +492,9 @@ TEST(ReaderShutdown, ClosingRightAfterAReturnWaitsForItsRequests) {
     ASSERT_TRUE(client->borrow(rows[0][0]));
     const std::string loan = client->loanOf(rows[0][0]);
     client->returnActive();
-    ASSERT_TRUE(client->main().close());
+    // The close waits for the return on its way (one attempt each, within the settle limit).
+    client->main().close();
+    ASSERT_TRUE(waitUntil([&] { return client->main().isClosing(); }, kPatience));
     client.reset();
     EXPECT_FALSE(
         query(service.databaseFile(),

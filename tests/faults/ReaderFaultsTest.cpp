@@ -225,20 +225,21 @@ TEST_F(ReaderFaults, SavedAnnotationsThatCannotBeFetchedAreNeverWiped) {
         ASSERT_TRUE(opened(id));
         ASSERT_TRUE(settlesAt("reader", 1));
         const std::string second = loanOf(id);
-        // Still out of reach at the return: nothing goes over the saved document, and the member
-        // is told by name.
+        // Still out of reach at the return, with nothing made in this loan: the return goes,
+        // and no annotation document at all (never an empty one over the saved document).
         returnActive();
-        const std::string judul = judulOf(id);
-        EXPECT_TRUE(waitUntil([&] { return shown("Anotasi buku " + judul + " tidak terkirim"); },
-                              kPatience));
+        ASSERT_TRUE(waitUntil([&] { return !reader().returnsInFlight(); }, kPatience));
+        EXPECT_FALSE(
+            service()
+                .query("SELECT id FROM loans WHERE returned_at IS NOT NULL AND id = " + second)
+                .empty());
         service().clear();
         record(request, fault);
         const std::string reason = fault == Fault::NotJson      ? "dokumen bukan objek JSON"
                                    : fault == Fault::AuthFailed ? "dokumen tanpa \"data\""
                                                                 : failureTextOf(fault);
         expectBoxes(client().dialogs.texts(),
-                    {Reader::kSavedAnnotationsText + reason, Reader::kReturnQuestion,
-                     "Anotasi buku " + judul + " tidak terkirim: " + reason});
+                    {Reader::kSavedAnnotationsText + reason, Reader::kReturnQuestion});
         const auto saved = service().query(
             "SELECT body FROM member_documents WHERE kind = 'annotations' AND loan_id IN (" +
             first + ", " + second + ")");
