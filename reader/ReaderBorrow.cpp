@@ -318,7 +318,8 @@ void Reader::handBack(const BorrowingPointer& borrowing, const Json& permission)
     // Nothing was made in it: the saved documents stay as they are.
     job.entry.annotationsSent = true;
     job.entry.copiesSent = true;
-    startReturnTask(std::move(job), nullptr, !memberPresent_);
+    // Journaled like any return: a kill meanwhile leaves it for that member's next login.
+    startReturnTask(std::move(job), journalOf(borrowing->identity), !memberPresent_);
 }
 
 void Reader::backToOrigin(const BorrowingPointer& borrowing) {

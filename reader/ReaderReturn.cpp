@@ -213,7 +213,8 @@ void Reader::returnEnded(const std::string& idBaca, const std::string& judul,
     const std::string id_konten = outcome.entry.id_konten;
     const bool hurried = std::any_of(settling_.begin(), settling_.end(),
                                      [&](const auto& waiter) { return waiter->owns(idBaca); });
-    if (!outcome.complete()) {
+    // Still owed (a refusal has a box of its own): named once the settle ends.
+    if (!outcome.complete() && outcome.refusal.empty()) {
         for (const auto& waiter : settling_) {
             if (waiter->owns(idBaca)) {
                 waiter->unsent.push_back(judul);

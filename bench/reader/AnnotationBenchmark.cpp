@@ -115,6 +115,9 @@ public:
             view.setAllowUserTextSelection(*effect.textSelection);
         }
     }
+    // The benchmark keeps no journal and counts no idle time.
+    void documentChanged(const std::string&) override {}
+    void activity(const std::string&) override {}
 
     SilentDialogs boxes;
     PdfView view;

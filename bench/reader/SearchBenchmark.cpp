@@ -154,7 +154,7 @@ public:
     }
 
     ReaderTextContext context() {
-        return {toolbar_, *tabs_, books_, settings_, dialogs_, searching_};
+        return {toolbar_, *tabs_, books_, settings_, dialogs_, searching_, {}};
     }
 
     PdfView* open() {

@@ -270,20 +270,31 @@ TEST_F(AnnotationFlowTest, AnnotationsGoBackWithTheBookAndComeBackInTheirPlaceOn
     client().settings().CurrentAnnotViewState = true;
 }
 
-TEST_F(AnnotationFlowTest, ANoteForAReturnedBookNeverLandsInTheNextBookOfItsTab) {
+// A note still being typed when its book goes back is kept in that book's document (sent with
+// the return), and never lands in the next book of its tab; typing counts as reading.
+TEST_F(AnnotationFlowTest, ANoteBeingTypedGoesBackWithItsBookAndNeverIntoTheNextOne) {
     ASSERT_TRUE(client().borrow(book(1)));
+    const std::string loan = client().loanOf(book(1));
     auto* const sticky = client().window<TFormSticky>();
     ASSERT_NE(sticky, nullptr);
     client().toolbar().btnAnnotText->click();
     click(onPage(200, 300));
     ASSERT_TRUE(sticky->isVisible());
+    client().settings().IdleTime = 100;
     sticky->RichEdit1->setPlainText(QStringLiteral("untuk buku yang dikembalikan"));
+    EXPECT_EQ(client().settings().IdleTime, 0);
 
     client().returnActive();
+    EXPECT_FALSE(sticky->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return storedAnnotations(loan).has_value(); }, kPatience));
+    const Json stored = *storedAnnotations(loan);
+    ASSERT_EQ(stored.at("data").size(), 1u);
+    EXPECT_EQ(stored.at("data").at(0).at("type"), "NOTES");
+    EXPECT_NE(stored.dump().find("untuk buku yang dikembalikan"), std::string::npos);
+
     ASSERT_TRUE(client().borrow(book(2)));
     ASSERT_EQ(client().reader().OpenBooks().at(book(2)).TabSheet->objectName(), "TabSheet1");
     sticky->btnSaveNotesClick();
-    EXPECT_FALSE(sticky->isVisible());
     EXPECT_EQ(client().settings().AnnotationObject, newReaderDocument(book(2)));
     // No box but the return's question.
     EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{Reader::kReturnQuestion});

@@ -210,6 +210,20 @@ TEST_F(ReaderFlowTest, ChartAndSentenceHitsOpenBooksAndPutTheirListBack) {
     EXPECT_EQ(client().main().frontView(), BrowserViewId::Chromium7);
     // A hit's page never asks to resume.
     EXPECT_TRUE(client().dialogs.texts().empty());
+
+    // A hit in a book already open brings its tab forward at the page, and the keyword stays
+    // that tab's when the member switches away and back.
+    client().tabs()->setCurrentIndex(1);
+    client().main().toolbar().edSearch->clear();
+    client().send("bacaKalimat", {book(2), "2"}, BrowserViewId::Chromium7);
+    EXPECT_EQ(client().tabs()->currentIndex(), 0);
+    EXPECT_EQ(client().reader().viewOf(0)->pageIndex(), 2);
+    client().tabs()->setCurrentIndex(1);
+    client().tabs()->setCurrentIndex(0);
+    EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), keyword);
+    EXPECT_EQ(client().reader().OpenBookCount(), 2);
+    // Back to the first page, so the next loan of the book asks nothing.
+    client().reader().viewOf(0)->setPageIndex(0);
 }
 
 TEST_F(ReaderFlowTest, AFourthBookIsRefusedAndAFreedTabIsTakenFirst) {

@@ -279,6 +279,14 @@ TEST_F(ReaderFaults, EveryReturnReachesTheServiceOrNamesTheBook) {
             record(request, fault);
             EXPECT_EQ(reader().OpenBookCount(), 0);
             EXPECT_EQ(client().whereTheMemberIs(), "reader");
+            // The member's next login delivers what the journal still owes; a refusal waits
+            // for the next loan of the book instead.
+            ASSERT_TRUE(client().logIn());
+            ASSERT_TRUE(waitUntil([&] { return !reader().returnsInFlight(); }, kPatience));
+            if (fault != Fault::AuthFailed) {
+                EXPECT_TRUE(waitUntil([&] { return serviceHoldsBook(loan, 3); }, kPatience))
+                    << "loan " << loan;
+            }
         }
     }
 }

@@ -102,6 +102,8 @@ TEST_F(CitationCopyTest, PutsTheBlockOnTheSystemClipboardByteForByteAndRecordsTh
               "Frase : membaca buku setiap hari");
     EXPECT_EQ(copied(), Json::parse(R"([{"page":"I","text":"membaca buku setiap hari"}])"));
     EXPECT_TRUE(reader.dialogs.shown().empty());
+    // The reader hears of it, to keep the passage in the journal before the key press ends.
+    EXPECT_EQ(reader.copiedLoans, std::vector<std::string>{"801"});
 }
 
 TEST_F(CitationCopyTest, CtrlShiftCCopiesTooAndTheLetterWithoutCtrlDoesNothing) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reader/DetailBook.h"
 #include "reader/PdfView.h"
@@ -39,7 +40,12 @@ public:
         window.resize(900, 700);
     }
 
-    ReaderTextContext context() { return {toolbar, *tabs, books, settings, dialogs, IsSearching}; }
+    ReaderTextContext context() {
+        return {
+            toolbar, *tabs, books, settings, dialogs, IsSearching, [this](const std::string& loan) {
+                copiedLoans.push_back(loan);
+            }};
+    }
 
     // Opens the bytes in the tab under the loan, as the reader does when a loan is granted.
     PdfView* open(int tab, const QByteArray& bytes, const std::string& loan,
@@ -83,6 +89,8 @@ public:
     std::map<std::string, TReaderSettings> settings;
     RecordingDialogs dialogs;
     std::atomic<bool> IsSearching = false;
+    // The loans told of a passage copied into their document, in order.
+    std::vector<std::string> copiedLoans;
 };
 
 }  // namespace library::testing
