@@ -78,8 +78,8 @@ public:
     // The program ends: returns in flight make one last attempt each (within the settle limit),
     // then `then` runs.
     void settleReturns(std::function<void()> then);
-    // True while a return is on its way to the service.
-    bool returnsInFlight() const noexcept { return !returns_.empty(); }
+    // True while a return, or a loan asked for, is on its way.
+    bool returnsInFlight() const noexcept { return !returns_.empty() || !permissions_.empty(); }
     void setSettleLimit(std::chrono::milliseconds limit) { settleLimit_ = limit; }
     // The journal of the member logged in, if any.
     ReadingJournal* journal() const noexcept { return journal_.get(); }
@@ -131,14 +131,24 @@ private:
         std::string id_konten;
         std::string judul;
     };
-    // A logout or a close waiting for the returns it hurried.
+    // A loan asked for, whose answer has not come.
+    struct PermissionRun {
+        BackgroundTask::Pointer task;
+        std::string memberId;
+    };
+    // A logout or a close waiting for the returns it hurried, and for the loans asked for before
+    // it (a late grant goes straight back). An empty member id waits for every member's.
     struct SettleWaiter {
+        std::string memberId;
         std::set<std::string> loans;
         std::vector<std::string> unsent;
         std::function<void()> then;
         bool finished = false;
 
         bool owns(const std::string& idBaca) const;
+        bool covers(const std::string& member) const {
+            return memberId.empty() || memberId == member;
+        }
         void check(Reader& reader);
         void finish(Reader& reader);
     };
@@ -200,11 +210,12 @@ private:
     void returnBook(const std::string& tabName, bool hurried = false);
     void startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> journal, bool hurried,
                          std::function<void(const ReturnOutcome&)> whenDone = {});
-    void returnEnded(const std::string& idBaca, const std::string& judul,
+    void returnEnded(const std::string& idBaca, const std::string& judul, bool hurried,
                      const ReturnOutcome& outcome);
     // Hurries the returns (all, or one member's) and runs `then` once they have ended or the
     // settle limit has passed; those still running are then stopped.
     void settle(const std::string& memberId, std::function<void()> then);
+    void checkSettling();
     void automaticReturn(const std::string& tabName);
     TDetailBook* bookInTab(const QWidget* tab);
     TDetailBook* bookWithLoan(const std::string& idBaca);
@@ -234,6 +245,7 @@ private:
     RetryPolicy retryPolicy_ = RetryPolicy::standard();
     std::chrono::milliseconds settleLimit_{std::chrono::seconds(15)};
     std::vector<std::shared_ptr<SettleWaiter>> settling_;
+    std::map<const BackgroundTask*, PermissionRun> permissions_;
     // One journal object per member file, shared by that member's loans and returns.
     std::map<std::string, std::weak_ptr<ReadingJournal>> journals_;
     std::unique_ptr<ReaderAnnotations> annotations_;

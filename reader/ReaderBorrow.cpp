@@ -240,11 +240,20 @@ void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
         host_.taskOwner());
     task->setParameter("id", borrowing->id());
     task->onCompleted([this, borrowing](const BackgroundTask& done) {
+        permissions_.erase(&done);
         Json answer = done.answer();
+        // Granted after the member began to leave: handed straight back, at once, while the
+        // member's login still holds (the logout and the close wait for it).
+        if (grantIsStale(borrowing)) {
+            RequestReadPermissionTerminated(borrowing, answer);
+            checkSettling();
+            return;
+        }
         host_.boxGate().whenClosed([this, borrowing, answer = std::move(answer)] {
             RequestReadPermissionTerminated(borrowing, answer);
         });
     });
+    permissions_[task.get()] = PermissionRun{task, borrowing->identity.UserId};
     task->run();
 }
 

@@ -196,23 +196,29 @@ void Reader::startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> jour
         .setParameter("page_index", job.entry.page_index);
     // The member's page and notes: the program waits for them when it ends.
     task->setKeepAtShutdown(true);
-    task->onCompleted(
-        [this, idBaca, judul, outcome, whenDone = std::move(whenDone)](const BackgroundTask&) {
-            returns_.erase(idBaca);
-            returnEnded(idBaca, judul, *outcome);
-            if (whenDone) {
-                whenDone(*outcome);
-            }
-        });
+    task->onCompleted([this, idBaca, judul, hurry, outcome,
+                       whenDone = std::move(whenDone)](const BackgroundTask&) {
+        returns_.erase(idBaca);
+        returnEnded(idBaca, judul, hurry->load(), *outcome);
+        if (whenDone) {
+            whenDone(*outcome);
+        }
+    });
     returns_[idBaca] = ReturnRun{task, hurry, memberId, id_konten, judul};
+    // Started while a logout or a close settles (a late grant handed back): it waits for this one
+    // too, and this one gets its one attempt.
+    for (const auto& waiter : settling_) {
+        if (!waiter->finished && waiter->covers(memberId)) {
+            hurry->store(true);
+            waiter->loans.insert(idBaca);
+        }
+    }
     task->run();
 }
 
-void Reader::returnEnded(const std::string& idBaca, const std::string& judul,
+void Reader::returnEnded(const std::string& idBaca, const std::string& judul, bool hurried,
                          const ReturnOutcome& outcome) {
     const std::string id_konten = outcome.entry.id_konten;
-    const bool hurried = std::any_of(settling_.begin(), settling_.end(),
-                                     [&](const auto& waiter) { return waiter->owns(idBaca); });
     // Still owed (a refusal has a box of its own): named once the settle ends.
     if (!outcome.complete() && outcome.refusal.empty()) {
         for (const auto& waiter : settling_) {
@@ -252,6 +258,10 @@ void Reader::returnEnded(const std::string& idBaca, const std::string& judul,
             }
         }
     }
+    checkSettling();
+}
+
+void Reader::checkSettling() {
     for (const auto& waiter : std::vector(settling_)) {
         waiter->check(*this);
     }
@@ -265,9 +275,11 @@ void Reader::SettleWaiter::check(Reader& reader) {
     if (finished) {
         return;
     }
-    const bool running = std::any_of(loans.begin(), loans.end(), [&](const std::string& loan) {
-        return reader.returns_.contains(loan);
-    });
+    const bool running =
+        std::any_of(loans.begin(), loans.end(),
+                    [&](const std::string& loan) { return reader.returns_.contains(loan); }) ||
+        std::any_of(reader.permissions_.begin(), reader.permissions_.end(),
+                    [&](const auto& asked) { return covers(asked.second.memberId); });
     if (!running) {
         finish(reader);
     }
@@ -283,6 +295,11 @@ void Reader::SettleWaiter::finish(Reader& reader) {
         if (const auto run = reader.returns_.find(loan); run != reader.returns_.end()) {
             unsent.push_back(run->second.judul);
             run->second.task->stop();
+        }
+    }
+    for (auto& [key, asked] : reader.permissions_) {
+        if (covers(asked.memberId)) {
+            asked.task->stop();
         }
     }
     const auto self = std::find_if(reader.settling_.begin(), reader.settling_.end(),
@@ -306,6 +323,7 @@ void Reader::SettleWaiter::finish(Reader& reader) {
 
 void Reader::settle(const std::string& memberId, std::function<void()> then) {
     auto waiter = std::make_shared<SettleWaiter>();
+    waiter->memberId = memberId;
     waiter->then = std::move(then);
     for (auto& [idBaca, run] : returns_) {
         if (memberId.empty() || run.memberId == memberId) {
@@ -340,6 +358,9 @@ void Reader::returnAllBooks(std::function<void()> then) {
 }
 
 void Reader::settleReturns(std::function<void()> then) {
+    // The program ends: no book opens any more, and a late grant goes straight back.
+    ++session_;
+    memberPresent_ = false;
     settle({}, std::move(then));
 }
 
