@@ -328,7 +328,19 @@ void Reader::handBack(const BorrowingPointer& borrowing, const Json& permission)
     job.entry.annotationsSent = true;
     job.entry.copiesSent = true;
     // Journaled like any return: a kill meanwhile leaves it for that member's next login.
-    startReturnTask(std::move(job), journalOf(borrowing->identity), !memberPresent_);
+    auto journal = journalOf(borrowing->identity);
+    // The service handed back a loan the journal still holds (refused before): it goes back with
+    // what was made in it, never as an empty entry over it.
+    if (const auto kept = journal ? journal->entry(job.entry.id_baca) : std::nullopt;
+        kept && !kept->returned) {
+        job.entry = *kept;
+        job.entry.refused = false;
+        job.entry.refusal.clear();
+        job.entry.returnSent = false;
+        job.entry.annotationsSent = kept->annotations.empty();
+        job.entry.copiesSent = kept->copiedTexts.empty();
+    }
+    startReturnTask(std::move(job), std::move(journal), !memberPresent_);
 }
 
 void Reader::backToOrigin(const BorrowingPointer& borrowing) {
