@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader/BookReturn.h"
@@ -208,6 +209,8 @@ private:
     void RequestReadStatusTerminated(const std::string& tabName, const std::string& idBaca,
                                      int reportedStatus);
     void returnBook(const std::string& tabName, bool hurried = false);
+    // The open book's loan leaves the open loans as the return that sends it, with its journal.
+    std::pair<ReturnJob, std::shared_ptr<ReadingJournal>> takeLoan(const TDetailBook& book);
     void startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> journal, bool hurried,
                          std::function<void(const ReturnOutcome&)> whenDone = {});
     void returnEnded(const std::string& idBaca, const std::string& judul, bool hurried,

@@ -175,21 +175,7 @@ void Reader::undoOpening(const std::string& id_konten, QWidget* tab) {
     if (book == OpenBooks_.end()) {
         return;
     }
-    ReturnJob job;
-    std::shared_ptr<ReadingJournal> journal;
-    if (const auto loan = openLoans_.find(book->second.id_baca); loan != openLoans_.end()) {
-        job.identity = loan->second.identity;
-        job.entry = loan->second.entry;
-        journal = loan->second.journal;
-        openLoans_.erase(loan);
-    } else {
-        job.identity = host_.service().user().get();
-        job.entry.id_baca = book->second.id_baca;
-        job.entry.id_konten = id_konten;
-        job.entry.judul = book->second.judul;
-        job.entry.page_index = book->second.page_index;
-        job.entry.file_anotasi = book->second.file_anotasi;
-    }
+    auto [job, journal] = takeLoan(book->second);
     // What was not made in it is not sent: the saved documents stay as they are.
     job.entry.annotationsSent = job.entry.annotationsSent || job.entry.annotations.empty();
     job.entry.copiesSent = job.entry.copiesSent || job.entry.copiedTexts.empty();

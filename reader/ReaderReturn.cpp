@@ -140,20 +140,7 @@ void Reader::returnBook(const std::string& tabName, bool hurried) {
         delete view;  // its timers go with it
     }
 
-    ReturnJob job;
-    std::shared_ptr<ReadingJournal> journal;
-    if (const auto loan = openLoans_.find(idBaca); loan != openLoans_.end()) {
-        job.identity = loan->second.identity;
-        job.entry = loan->second.entry;
-        journal = loan->second.journal;
-        openLoans_.erase(loan);
-    } else {
-        job.identity = host_.service().user().get();
-        job.entry.id_baca = idBaca;
-        job.entry.id_konten = book->id;
-        job.entry.judul = book->judul;
-        job.entry.file_anotasi = book->file_anotasi;
-    }
+    auto [job, journal] = takeLoan(*book);
     job.entry.page_index = pageIndex;
     // A report in flight is detached: its completion finds no record of this loan.
     settings.TimerTask.reset();
@@ -162,6 +149,25 @@ void Reader::returnBook(const std::string& tabName, bool hurried) {
     OpenBooks_.erase(book->id);
     TabSettings_.erase(found);
     host_.pageControl()->setTabVisible(host_.pageControl()->indexOf(tab), false);
+}
+
+std::pair<ReturnJob, std::shared_ptr<ReadingJournal>> Reader::takeLoan(const TDetailBook& book) {
+    ReturnJob job;
+    std::shared_ptr<ReadingJournal> journal;
+    if (const auto loan = openLoans_.find(book.id_baca); loan != openLoans_.end()) {
+        job.identity = loan->second.identity;
+        job.entry = loan->second.entry;
+        journal = loan->second.journal;
+        openLoans_.erase(loan);
+    } else {
+        job.identity = host_.service().user().get();
+        job.entry.id_baca = book.id_baca;
+        job.entry.id_konten = book.id;
+        job.entry.judul = book.judul;
+        job.entry.page_index = book.page_index;
+        job.entry.file_anotasi = book.file_anotasi;
+    }
+    return {std::move(job), std::move(journal)};
 }
 
 void Reader::startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> journal, bool hurried,
