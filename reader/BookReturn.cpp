@@ -1,5 +1,6 @@
 #include "reader/BookReturn.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "reader/ReaderDocuments.h"
@@ -117,9 +118,14 @@ ReturnOutcome sendReturn(const TFoliraLib& service, ReturnJob job, const RetryPo
             step();
         }
         Retrier retrier(policy, hurry);
+        // A PDF may hold more pages than the catalogue counts; the service refuses a page past
+        // its count, and the return must not fail for that.
+        const int page = entry.halaman_total > 0
+                             ? std::clamp(entry.page_index, 0, entry.halaman_total - 1)
+                             : entry.page_index;
         const ServiceReply returned = retrier.run([&] {
             return service.BookReturnReply(identity, entry.id_baca, entry.id_konten,
-                                           std::to_string(entry.page_index));
+                                           std::to_string(page));
         });
         if (!returned.delivered) {
             // Still owed. The service may well have taken it with its reply lost, and then only

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStringList>
 #include <exception>
@@ -18,6 +19,18 @@ void CitationCopy::connectView(PdfView* view) {
     connect(view, &PdfView::keyUp, this, [this, view](int key, Qt::KeyboardModifiers modifiers) {
         PDFViewKeyUp(view, key, modifiers);
     });
+    view->installEventFilter(this);
+}
+
+bool CitationCopy::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* const press = static_cast<const QKeyEvent*>(event);
+        if (press->key() == Qt::Key_C && press->modifiers().testFlag(Qt::ControlModifier) &&
+            !press->isAutoRepeat()) {
+            armed_ = watched;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString CitationCopy::selectedPassage(const PdfView& view) {
@@ -31,7 +44,13 @@ QString CitationCopy::selectedPassage(const PdfView& view) {
 }
 
 void CitationCopy::PDFViewKeyUp(PdfView* view, int key, Qt::KeyboardModifiers modifiers) {
-    if (key != Qt::Key_C || !modifiers.testFlag(Qt::ControlModifier)) {
+    if (key != Qt::Key_C) {
+        return;
+    }
+    // Ctrl may have been let go before C: the press said it was Ctrl+C.
+    const bool pressedWithCtrl = armed_ == view;
+    armed_ = nullptr;
+    if (!pressedWithCtrl && !modifiers.testFlag(Qt::ControlModifier)) {
         return;
     }
     try {

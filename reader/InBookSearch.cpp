@@ -1,8 +1,10 @@
 #include "reader/InBookSearch.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -19,6 +21,8 @@ InBookSearch::InBookSearch(ReaderTextContext context) : context_(context) {
     connect(toolbar.edSearch, &QLineEdit::textChanged, this,
             [this](const QString& text) { edSearchChange(text); });
     connect(toolbar.edSearch, &QLineEdit::returnPressed, this, [this] { edSearchKeyPress(); });
+    // A new word ends the scan of the old one (a tab switch writing the box is no edit).
+    connect(toolbar.edSearch, &QLineEdit::textEdited, this, [this] { cancelScan(); });
     connect(toolbar.btnSearchNext, &QToolButton::clicked, this, [this] { btnSearchNextClick(); });
     connect(toolbar.btnSearchPrevious, &QToolButton::clicked, this,
             [this] { btnSearchPreviousClick(); });
@@ -40,6 +44,12 @@ void InBookSearch::bookOpened(PdfView* view) {
     texts_[view] = std::make_shared<PageTexts>(view->documentBytes(), view->pageCount());
     // The texts go with the book: its view is deleted when the book is returned.
     connect(view, &QObject::destroyed, this, [this, view] { texts_.erase(view); });
+    // The member turned the page: the scan from the old one is no longer wanted.
+    connect(view, &PdfView::pageChanged, this, [this, view] {
+        if (scanned_ == view) {
+            cancelScan();
+        }
+    });
 }
 
 std::shared_ptr<const PageTexts> InBookSearch::pageTextsOf(const PdfView* view) const {
@@ -101,11 +111,14 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
             searching.store(true);
             try {
                 const QString word = QString::fromStdString(context.parameters().text("keyword"));
-                const int first = displayed + step;
-                texts->prefer(first, step);
-                bool scanned = false;
-                for (int page = first; page >= 0 && page < texts->pageCount(); page += step) {
-                    scanned = true;
+                const int count = texts->pageCount();
+                texts->prefer(displayed + step, step);
+                // Round past the end (or the start); the page shown comes last.
+                using Clock = std::chrono::steady_clock;
+                constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+                auto lastProgress = Clock::now();
+                for (int scanned = 1; scanned <= count; ++scanned) {
+                    const int page = ((displayed + step * scanned) % count + count) % count;
                     const std::optional<QString> text =
                         texts->waitFor(page, CancellationToken::current());
                     if (!text) {
@@ -115,11 +128,12 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
                         context.post(kFound, page);
                         return;
                     }
+                    if (Clock::now() - lastProgress >= kProgressEvery) {
+                        lastProgress = Clock::now();
+                        context.post(kProgress, scanned);
+                    }
                 }
-                // Nothing at all from the last page forwards or from the first backwards.
-                if (scanned) {
-                    context.post(kNotFound, std::string(kNotFoundText));
-                }
+                context.post(kNotFound, std::string(kNotFoundText));
             } catch (const std::exception& failure) {
                 context.post(kFailed, std::string(kFailureTag) + failure.what());
             }
@@ -135,6 +149,9 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
     // already finds the scan in flight.
     context_.IsSearching.store(true);
     task_ = task;
+    scanned_ = view;
+    scanPages_ = texts->pageCount();
+    scanCancelled_ = false;
     task->run();
 }
 
@@ -142,20 +159,27 @@ void InBookSearch::SearchInBookMessage(const std::string& idBaca, const QString&
                                        std::uint16_t id, const TaskValue& value) {
     // The result is the loan's, whichever tab is active now; a returned book takes it with it.
     QWidget* const tab = context_.tabWithLoan(idBaca);
-    if (tab == nullptr) {
+    if (tab == nullptr || scanCancelled_) {
         return;
     }
     switch (id) {
         case kFound: {
+            showProgress(0);
+            scanned_ = nullptr;  // its own page turn ends nothing
             PdfView* const view = ReaderTextContext::viewIn(tab);
             view->setPageIndex(std::get<std::int32_t>(value));
             view->highlightText(keyword);
             break;
         }
+        case kProgress:
+            showProgress(std::get<std::int32_t>(value));
+            break;
         case kNotFound:
+            showProgress(0);
             context_.dialogs.acknowledge(DialogKind::Information, std::get<std::string>(value));
             break;
         case kFailed:
+            showProgress(0);
             context_.dialogs.acknowledge(DialogKind::Error, std::get<std::string>(value));
             break;
         default:
@@ -164,8 +188,36 @@ void InBookSearch::SearchInBookMessage(const std::string& idBaca, const QString&
 }
 
 void InBookSearch::SearchInBookTerminated() {
+    showProgress(0);
     context_.IsSearching.store(false);
     task_.reset();
+    scanned_ = nullptr;
+}
+
+void InBookSearch::cancelScan() {
+    if (!task_ || scanCancelled_) {
+        return;
+    }
+    // The flag stays up until the completion, which follows at once: the body wakes from its
+    // wait when stopped.
+    scanCancelled_ = true;
+    scanned_ = nullptr;
+    task_->stop();
+    showProgress(0);
+}
+
+void InBookSearch::showProgress(int scanned) {
+    QLabel* const line = context_.toolbar.lblSearchProgress;
+    if (line == nullptr) {
+        return;
+    }
+    if (scanned <= 0) {
+        line->clear();
+        line->setVisible(false);
+        return;
+    }
+    line->setText(QStringLiteral("Mencari\u2026 %1/%2").arg(scanned).arg(scanPages_));
+    line->setVisible(true);
 }
 
 }  // namespace library

@@ -17,10 +17,12 @@ class PdfView;
 
 // The "Pencarian" group of the reader toolbar: finds the next or previous page of the active
 // tab's book whose text holds the keyword (ignoring case), turns to it and marks the keyword there
-// as whole words. The pages are scanned on a worker from the book's page texts, read in the
-// background from the moment the book opens and kept while it stays open. A result belongs to
-// the loan that started the search: it turns that book's page, whichever tab is active by then,
-// and is dropped when the book has been returned meanwhile.
+// as whole words. The scan goes round past the end (or the start) and takes the page shown last,
+// so "Tidak Ditemukan" means no page holds the word. The pages are scanned on a worker from the
+// book's page texts, read in the background from the moment the book opens and kept while it
+// stays open; a long scan shows how far it has come. A page turn or an edit of the box ends the
+// scan. A result belongs to the loan that started the search: it turns that book's page,
+// whichever tab is active by then, and is dropped when the book has been returned meanwhile.
 class InBookSearch final : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
     static constexpr int kTowardsStart = 0;
     // Message ids of the task.
     static constexpr std::uint16_t kFound = 1;
+    static constexpr std::uint16_t kProgress = 2;  // pages scanned so far
     static constexpr std::uint16_t kNotFound = 3;
     static constexpr std::uint16_t kFailed = 13;
 
@@ -52,6 +55,9 @@ public:
 
 private:
     void start(int direction);
+    // Ends the scan in flight: what it still sends is dropped.
+    void cancelScan();
+    void showProgress(int scanned);
     void SearchInBook(const std::string& keyword, int direction);
     void SearchInBookMessage(const std::string& idBaca, const QString& keyword, std::uint16_t id,
                              const TaskValue& value);
@@ -60,6 +66,9 @@ private:
     ReaderTextContext context_;
     std::map<const PdfView*, std::shared_ptr<PageTexts>> texts_;
     BackgroundTask::Pointer task_;
+    const PdfView* scanned_ = nullptr;  // the view of the scan in flight
+    int scanPages_ = 0;
+    bool scanCancelled_ = false;
 };
 
 }  // namespace library

@@ -1,6 +1,9 @@
 #include "reader/PageTexts.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <algorithm>
@@ -8,27 +11,92 @@
 #include <string>
 #include <utility>
 
+#include "reader/PageTextProcesses.h"
 #include "service/Cancellation.h"
 
 namespace library {
+namespace {
+
+const char* const kUnreadable = "Teks buku tidak dapat dibaca";
+
+}  // namespace
+
+QString PageTexts::readerProgram() {
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("page-text-reader.exe");
+#else
+    const QString name = QStringLiteral("page-text-reader");
+#endif
+    QStringList places;
+    if (QCoreApplication::instance() != nullptr) {
+        places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    }
+#ifdef LIBRARY_PAGE_TEXT_READER_IN_BUILD
+    places << QStringLiteral(LIBRARY_PAGE_TEXT_READER_IN_BUILD);
+#endif
+    for (const QString& place : places) {
+        const QFileInfo program(place);
+        if (program.isFile() && program.isExecutable()) {
+            return program.absoluteFilePath();
+        }
+    }
+    return {};
+}
 
 PageTexts::PageTexts(QByteArray bytes, int pageCount)
     : count_(std::max(pageCount, 0)),
       texts_(static_cast<std::size_t>(count_)),
       read_(static_cast<std::size_t>(count_), false),
-      reader_([this, bytes = std::move(bytes)]() mutable { readPages(std::move(bytes)); }) {}
+      handedOut_(static_cast<std::size_t>(count_), false) {
+    if (count_ == 0) {
+        return;
+    }
+    const QString program = readerProgram();
+    if (!program.isEmpty()) {
+        processes_ = std::make_unique<PageTextProcesses>(program, std::move(bytes), *this);
+    } else {
+        reader_ = std::thread(
+            [this, bytes = std::move(bytes)]() mutable { readInThisProcess(std::move(bytes)); });
+    }
+}
 
 PageTexts::~PageTexts() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    reader_.join();
+    processes_.reset();
+    if (reader_.joinable()) {
+        reader_.join();
+    }
 }
 
 void PageTexts::prefer(int from, int step) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (count_ == 0) {
+            return;
+        }
+        preferred_ = std::make_pair(((from % count_) + count_) % count_, step < 0 ? -1 : 1);
+        preferredLeft_ = count_;
+        hurried_ = true;
+    }
+    if (processes_) {
+        processes_->hurry();
+    }
+}
+
+bool PageTexts::hurried() const {
     const std::lock_guard lock(mutex_);
-    preferred_ = std::make_pair(from, step);
+    return hurried_;
+}
+
+std::optional<QString> PageTexts::ifRead(int page) const {
+    const std::lock_guard lock(mutex_);
+    if (page < 0 || page >= count_ || !read_[static_cast<std::size_t>(page)]) {
+        return std::nullopt;
+    }
+    return texts_[static_cast<std::size_t>(page)];
 }
 
 std::optional<QString> PageTexts::waitFor(int page, CancellationToken* token) const {
@@ -74,53 +142,84 @@ std::size_t PageTexts::pagesRead() const {
     return pagesRead_;
 }
 
-int PageTexts::nextPageToRead() {
+int PageTexts::takePageToRead() {
+    const std::lock_guard lock(mutex_);
+    if (stopping_ || !failure_.empty()) {
+        return -1;
+    }
+    const auto free = [this](int page) {
+        return !read_[static_cast<std::size_t>(page)] &&
+               !handedOut_[static_cast<std::size_t>(page)];
+    };
+    int page = -1;
     if (preferred_) {
-        auto& [from, step] = *preferred_;
-        for (; from >= 0 && from < count_; from += step) {
-            if (!read_[static_cast<std::size_t>(from)]) {
-                return from;
+        auto& [next, step] = *preferred_;
+        for (; preferredLeft_ > 0; --preferredLeft_, next = (next + step + count_) % count_) {
+            if (free(next)) {
+                page = next;
+                break;
             }
         }
-        preferred_.reset();
+        if (page < 0) {
+            preferred_.reset();
+        }
     }
-    while (cursor_ < count_ && read_[static_cast<std::size_t>(cursor_)]) {
-        ++cursor_;
+    if (page < 0) {
+        while (cursor_ < count_ && !free(cursor_)) {
+            ++cursor_;
+        }
+        page = cursor_ < count_ ? cursor_ : -1;
     }
-    return cursor_ < count_ ? cursor_ : -1;
+    if (page >= 0) {
+        handedOut_[static_cast<std::size_t>(page)] = true;
+    }
+    return page;
 }
 
-void PageTexts::readPages(QByteArray bytes) {
+void PageTexts::store(int page, QString text) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto index = static_cast<std::size_t>(page);
+        if (page < 0 || page >= count_ || read_[index]) {
+            return;
+        }
+        texts_[index] = std::move(text);
+        read_[index] = true;
+        ++pagesRead_;
+    }
+    changed_.notify_all();
+}
+
+void PageTexts::giveBack(int page) {
+    const std::lock_guard lock(mutex_);
+    if (page >= 0 && page < count_) {
+        handedOut_[static_cast<std::size_t>(page)] = false;
+        cursor_ = std::min(cursor_, page);
+    }
+}
+
+void PageTexts::fail(std::string reason) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (failure_.empty()) {
+            failure_ = std::move(reason);
+        }
+    }
+    changed_.notify_all();
+}
+
+void PageTexts::readInThisProcess(QByteArray bytes) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
     if (document.status() != QPdfDocument::Status::Ready) {
-        {
-            const std::lock_guard lock(mutex_);
-            failure_ = "Teks buku tidak dapat dibaca";
-        }
-        changed_.notify_all();
+        fail(kUnreadable);
         return;
     }
     const int readable = std::min(count_, document.pageCount());
-    while (true) {
-        int page = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            page = nextPageToRead();
-            if (page < 0 || stopping_) {
-                return;
-            }
-        }
-        QString text = page < readable ? document.getAllText(page).text() : QString();
-        {
-            const std::lock_guard lock(mutex_);
-            texts_[static_cast<std::size_t>(page)] = std::move(text);
-            read_[static_cast<std::size_t>(page)] = true;
-            ++pagesRead_;
-        }
-        changed_.notify_all();
+    for (int page = takePageToRead(); page >= 0; page = takePageToRead()) {
+        store(page, page < readable ? document.getAllText(page).text() : QString());
     }
 }
 

@@ -201,7 +201,7 @@ private:
     void AnnotViewToggled(bool checked);
     void CheckAutoPageToggled(bool checked);
     void paintToolCaptions(const ToolStates& states);
-    std::string pageBoxText(int pageIndex, const std::string& id_konten) const;
+    static std::string pageBoxText(const PdfView& view);
 
     // Activity and returns.
     void startTimers(QWidget* tab, PdfView* view, TReaderSettings& settings);

@@ -10,6 +10,7 @@
 #include "flows/DetailFlows.h"
 #include "pages/DownloadProgress.h"
 #include "reader/BookDownloadTask.h"
+#include "reader/BookFileCheck.h"
 #include "reader/Borrowing.h"
 #include "reader/PdfView.h"
 #include "reader/Reader.h"
@@ -211,6 +212,10 @@ void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
             }
             if (failed.failed()) {
                 host_.dialogs().error("Request Error #671: " + failed.error);
+            } else if (failed.status == 200) {
+                // Answered, but with no book in it.
+                host_.dialogs().error("Jaringan Error dengan Status : 200. " +
+                                      whyBookCannotOpen(QByteArray()));
             } else {
                 host_.dialogs().error("Jaringan Error dengan Status : " +
                                       std::to_string(failed.status));

@@ -8,6 +8,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "reader/BookFileCheck.h"
 #include "reader/BookReturn.h"
 #include "reader/Borrowing.h"
 #include "reader/PdfView.h"
@@ -22,10 +23,9 @@
 
 namespace library {
 
-std::string Reader::pageBoxText(int pageIndex, const std::string& id_konten) const {
-    const auto book = OpenBooks_.find(id_konten);
-    const int total = book == OpenBooks_.end() ? 0 : book->second.halaman_total;
-    return std::to_string(pageIndex + 1) + "/" + std::to_string(total);
+std::string Reader::pageBoxText(const PdfView& view) {
+    // The PDF's own count: a catalogue may count its pages otherwise.
+    return std::to_string(view.pageIndex() + 1) + "/" + std::to_string(view.pageCount());
 }
 
 void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int pageIndex,
@@ -49,8 +49,9 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         pages->setCurrentWidget(tab);
 
         const std::string& bytes = borrowing->download.bytes;
-        if (!view->load(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
-            throw std::runtime_error("Berkas buku bukan dokumen PDF yang dapat dibuka");
+        const QByteArray file(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (!view->load(file)) {
+            throw std::runtime_error(whyBookCannotOpen(file));
         }
         textTools_->bookOpened(view);
         view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
@@ -113,7 +114,7 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         }
         view->setPageIndex(shownPage);
         // The view clamps a page past the end: the box shows the page it really turned to.
-        const std::string pageText = pageBoxText(view->pageIndex(), id);
+        const std::string pageText = pageBoxText(*view);
         settings.CurrentPage = pageText;
         settings.CurrentAnnotViewState = toolbar_.AnnotView->isChecked();
         if (borrowing->sentencePage != 0) {
@@ -155,8 +156,11 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
             host_.dialogs().warning(kSavedAnnotationsText + borrowing->savedAnnotationsFailure);
         }
     } catch (const std::exception& failure) {
-        host_.dialogs().error(std::string("Error Exception #1287 : ") + failure.what());
+        // The loan goes back and the member is back where "BACA" was pressed, before the box.
         undoOpening(id, tab);
+        backToOrigin(borrowing);
+        host_.dialogs().error(std::string("Error Exception #1287 : ") + failure.what());
+        return;
     }
     host_.showReaderPanel();
 }
@@ -171,6 +175,7 @@ void Reader::undoOpening(const std::string& id_konten, QWidget* tab) {
     TabSettings_.erase(tab->objectName().toStdString());
     const int tabIndex = host_.pageControl()->indexOf(tab);
     host_.pageControl()->setTabVisible(tabIndex, false);
+    PageControl1Change();
     const auto book = OpenBooks_.find(id_konten);
     if (book == OpenBooks_.end()) {
         return;

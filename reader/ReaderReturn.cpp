@@ -149,6 +149,8 @@ void Reader::returnBook(const std::string& tabName, bool hurried) {
     OpenBooks_.erase(book->id);
     TabSettings_.erase(found);
     host_.pageControl()->setTabVisible(host_.pageControl()->indexOf(tab), false);
+    // The tab in front now, or none when hiding this one left the same index current.
+    PageControl1Change();
 }
 
 std::pair<ReturnJob, std::shared_ptr<ReadingJournal>> Reader::takeLoan(const TDetailBook& book) {

@@ -139,6 +139,11 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     search->addWidget(t.edSearch);
     search->addWidget(t.btnSearchPrevious);
     search->addWidget(t.btnSearchNext);
+    // How far a long scan has come; shown only while one runs.
+    t.lblSearchProgress = new QLabel(panel);
+    t.lblSearchProgress->setObjectName(QStringLiteral("lblSearchProgress"));
+    t.lblSearchProgress->hide();
+    search->addWidget(t.lblSearchProgress);
 
     QHBoxLayout* const bookmark =
         group(toolbar, panel, QStringLiteral("Bookmark"), &t.GroupBookmark);

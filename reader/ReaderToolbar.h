@@ -32,6 +32,7 @@ struct ReaderToolbar {
     QLineEdit* edSearch = nullptr;
     QToolButton* btnSearchPrevious = nullptr;
     QToolButton* btnSearchNext = nullptr;
+    QLabel* lblSearchProgress = nullptr;
     // Hidden and without action.
     QGroupBox* GroupBookmark = nullptr;
 };

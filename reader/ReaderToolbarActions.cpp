@@ -83,14 +83,14 @@ void Reader::cmbZoomChange(int index) {
     TabSettings_[activeTabName()].CurrentZoomIndex = index;
 }
 
-void Reader::PDFViewPageChange(PdfView* view, int index) {
+void Reader::PDFViewPageChange(PdfView* view, int /*index*/) {
     QWidget* const tab = view->parentWidget();
     const TDetailBook* const book = bookInTab(tab);
     const auto settings = TabSettings_.find(tab->objectName().toStdString());
     if (book == nullptr || settings == TabSettings_.end()) {
         return;
     }
-    settings->second.CurrentPage = pageBoxText(index, book->id);
+    settings->second.CurrentPage = pageBoxText(*view);
     if (tab == host_.pageControl()->currentWidget()) {
         toolbar_.edPage->setText(QString::fromStdString(settings->second.CurrentPage));
     }
@@ -188,6 +188,10 @@ void Reader::PageControl1Change() {
         PdfView* const view = activeView();
         const auto found = TabSettings_.find(activeTabName());
         if (view == nullptr || found == TabSettings_.end()) {
+            // No book in front: the toolbar shows none, not the one that was there last.
+            toolbar_.edPage->clear();
+            toolbar_.edSearch->clear();
+            paintToolCaptions(ToolStates{});
             return;
         }
         // Read first: ticking the boxes below stores into the same record.

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <memory>
@@ -120,6 +121,72 @@ TEST_F(CitationCopyTest, CtrlShiftCCopiesTooAndTheLetterWithoutCtrlDoesNothing) 
     press(view, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(systemClipboard().endsWith("\r\nHalaman : 1\r\nFrase : membaca buku setiap hari"));
     EXPECT_EQ(copied().size(), 1u);
+}
+
+TEST_F(CitationCopyTest, OneCopyPerPressOfCtrlCWhicheverKeyIsLetGoFirst) {
+    PdfView* const view = open(0);
+    selectAll(view);
+    // The key events a keyboard sends, in order: press or release, key, modifiers after the
+    // event's own key is taken into account, auto-repeat.
+    struct KeyStep {
+        QEvent::Type type;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+    };
+    const auto P = QEvent::KeyPress;
+    const auto R = QEvent::KeyRelease;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const struct {
+        const char* name;
+        std::vector<KeyStep> steps;
+    } orders[] = {
+        {"C let go first",
+         {{P, Qt::Key_Control, ctrl, false},
+          {P, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_Control, none, false}}},
+        {"Ctrl let go first",
+         {{P, Qt::Key_Control, ctrl, false},
+          {P, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_Control, none, false},
+          {R, Qt::Key_C, none, false}}},
+        {"C held until it repeats",
+         {{P, Qt::Key_Control, ctrl, false},
+          {P, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_C, ctrl, true},
+          {P, Qt::Key_C, ctrl, true},
+          {R, Qt::Key_C, ctrl, true},
+          {P, Qt::Key_C, ctrl, true},
+          {R, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_Control, none, false}}},
+        {"C pressed twice under one Ctrl",
+         {{P, Qt::Key_Control, ctrl, false},
+          {P, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_C, ctrl, false},
+          {P, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_C, ctrl, false},
+          {R, Qt::Key_Control, none, false}}},
+    };
+    const std::size_t expected[] = {1, 1, 1, 2};
+    for (std::size_t i = 0; i < std::size(orders); ++i) {
+        SCOPED_TRACE(orders[i].name);
+        reader.copiedLoans.clear();
+        for (const KeyStep& step : orders[i].steps) {
+            QKeyEvent event(step.type, step.key, step.modifiers, QString(), step.autoRepeat);
+            QCoreApplication::sendEvent(view, &event);
+        }
+        EXPECT_EQ(reader.copiedLoans.size(), expected[i]);
+    }
+    // A C let go later on its own, with nothing pressed with Ctrl before it, copies nothing.
+    reader.copiedLoans.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QCoreApplication::sendEvent(view, &release);
+    EXPECT_TRUE(reader.copiedLoans.empty());
+    EXPECT_TRUE(systemClipboard().endsWith("Frase : membaca buku setiap hari"));
 }
 
 TEST_F(CitationCopyTest, AJournalIsRecordedButTheClipboardKeepsWhatItHeld) {

@@ -3,6 +3,7 @@
 // searching flag, a result that belongs to its loan, and the page texts kept per open book.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -76,64 +77,103 @@ protected:
     std::unique_ptr<InBookSearch> search;
 };
 
-TEST_F(InBookSearchTest, ForwardTurnsToEachNextPageHoldingTheKeywordAndMarksWholeWords) {
+TEST_F(InBookSearchTest, ForwardTurnsToEachNextPageHoldingTheKeywordAndGoesRoundPastTheEnd) {
     box().setText(QStringLiteral("kucing"));
     struct Step {
         int page;
         int marks;
     };
     // Page 3 holds "kucingnya" only: turned to, nothing marked. Page 5 holds it in capitals.
-    for (const Step step : {Step{1, 1}, Step{3, 0}, Step{5, 1}}) {
+    // From 5 the scan passes page 6 and goes round to page 1.
+    for (const Step step : {Step{1, 1}, Step{3, 0}, Step{5, 1}, Step{1, 1}}) {
         ASSERT_TRUE(next());
         EXPECT_EQ(first->pageIndex(), step.page);
         EXPECT_EQ(first->highlightRects().size(), step.marks) << step.page;
-        EXPECT_TRUE(boxes().empty());
     }
+    EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(reader.record(0).CurrentSearchKeyWord, "kucing");
-    // Page 6 has no match: the scan reached the last page.
-    ASSERT_TRUE(next());
-    EXPECT_EQ(first->pageIndex(), 5);
-    const auto shown = reader.dialogs.shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].form, RecordingDialogs::Form::Acknowledge);
-    EXPECT_EQ(shown[0].kind, DialogKind::Information);
-    EXPECT_EQ(shown[0].text, "Tidak Ditemukan");
 }
 
-TEST_F(InBookSearchTest, BackwardTurnsToEachPreviousPageHoldingTheKeyword) {
+TEST_F(InBookSearchTest, BackwardTurnsToEachPreviousPageHoldingTheKeywordAndGoesRound) {
     first->setPageIndex(kLastPage);
     box().setText(QStringLiteral("kucing"));
-    for (const int page : {5, 3, 1}) {
+    for (const int page : {5, 3, 1, 5}) {
         ASSERT_TRUE(previous());
         EXPECT_EQ(first->pageIndex(), page);
     }
     EXPECT_TRUE(boxes().empty());
-    ASSERT_TRUE(previous());  // page 0 only: nothing
-    EXPECT_EQ(first->pageIndex(), 1);
+}
+
+TEST_F(InBookSearchTest, WhereTheScanStartsAndWhatItFinds) {
+    struct Case {
+        const char* keyword;
+        int from;
+        bool forward;
+        int page;          // where the view ends up
+        int marks;         // marks on it
+        bool notFoundBox;  // "Tidak Ditemukan" shown
+    };
+    const Case cases[] = {
+        // Forward from the last page and backward from the first go round.
+        {"kucing", kLastPage, true, 1, 1, false},
+        {"kucing", 0, false, 5, 1, false},
+        // A word only on the page shown is found there, in either direction, and marked.
+        {"khusus", 2, true, 2, 1, false},
+        {"khusus", 2, false, 2, 1, false},
+        // A word on no page at all: the one box, the page stays.
+        {"harimau", 4, true, 4, 0, true},
+        {"harimau", 4, false, 4, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keyword) + " from " + std::to_string(c.from));
+        reader.dialogs.clear();
+        first->setPageIndex(c.from);
+        box().setText(QString::fromUtf8(c.keyword));
+        ASSERT_TRUE(c.forward ? next() : previous());
+        EXPECT_EQ(first->pageIndex(), c.page);
+        EXPECT_EQ(first->highlightRects().size(), c.marks);
+        EXPECT_EQ(boxes(), c.notFoundBox ? std::vector<std::string>{"Tidak Ditemukan"}
+                                         : std::vector<std::string>{});
+    }
+}
+
+TEST_F(InBookSearchTest, ABookOfOnePageCanBeSearched) {
+    static const FixturePdf single(
+        {{{420, 300}, {{{40, 80}, QStringLiteral("Satu kucing saja")}}}});
+    reader.returnBook(0);
+    first = reader.open(0, single.bytes(), "503");
+    ASSERT_NE(first, nullptr);
+    box().setText(QStringLiteral("kucing"));
+    ASSERT_TRUE(next());
+    EXPECT_EQ(first->highlightRects().size(), 1);
+    ASSERT_TRUE(previous());
+    EXPECT_EQ(first->highlightRects().size(), 1);
+    box().setText(QStringLiteral("anjing"));
+    ASSERT_TRUE(next());
     EXPECT_EQ(boxes(), std::vector<std::string>{"Tidak Ditemukan"});
 }
 
-TEST_F(InBookSearchTest, NothingAtAllForwardFromTheLastPageOrBackwardFromTheFirst) {
-    box().setText(QStringLiteral("kucing"));
-    first->setPageIndex(kLastPage);
-    ASSERT_TRUE(next());
-    EXPECT_EQ(first->pageIndex(), kLastPage);
-    first->setPageIndex(0);
-    ASSERT_TRUE(previous());
-    EXPECT_EQ(first->pageIndex(), 0);
-    EXPECT_TRUE(boxes().empty());
-    EXPECT_TRUE(first->highlightRects().isEmpty());
-}
-
-TEST_F(InBookSearchTest, AKeywordOnlyOnTheDisplayedPageIsFoundInNeitherDirection) {
-    first->setPageIndex(2);
-    box().setText(QStringLiteral("khusus"));
-    ASSERT_TRUE(next());
-    EXPECT_EQ(first->pageIndex(), 2);
-    ASSERT_TRUE(previous());
-    EXPECT_EQ(first->pageIndex(), 2);
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"Tidak Ditemukan", "Tidak Ditemukan"}));
-    EXPECT_TRUE(first->highlightRects().isEmpty());
+TEST_F(InBookSearchTest, APageTurnOrANewWordEndsTheScanAndItsResultIsDropped) {
+    // The result cannot arrive before the event loop runs again, so the turn or the edit always
+    // comes first. Many times over.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        first->setPageIndex(0);
+        box().setText(QStringLiteral("kucing"));
+        reader.toolbar.btnSearchNext->click();
+        ASSERT_NE(search->task(), nullptr);
+        if (round % 2 == 0) {
+            first->setPageIndex(4);
+        } else {
+            box().setFocus();
+            QTest::keyClick(&box(), Qt::Key_A);  // an edit by the member
+        }
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(first->pageIndex(), round % 2 == 0 ? 4 : 0);
+        EXPECT_TRUE(first->highlightRects().isEmpty());
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_TRUE(reader.toolbar.lblSearchProgress->isHidden());
+    }
 }
 
 TEST_F(InBookSearchTest, CaseIsIgnoredTheUnicodeWay) {
@@ -307,6 +347,8 @@ TEST(PageTexts, ABookTheLibraryCannotReadFailsEveryWaitWithTheReason) {
 TEST(PageTexts, EachPageOnceInTheLibrarysTextWhicheverOrderTheyAreAskedIn) {
     const QByteArray& bytes = searchBook().bytes();
     PageTexts texts(bytes, 7);
+    // In the build the texts are read by the reader processes, not by this one.
+    EXPECT_TRUE(texts.readsInProcesses());
     texts.prefer(6, -1);
     PdfView reference;
     ASSERT_TRUE(reference.load(bytes));

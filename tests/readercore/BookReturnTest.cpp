@@ -99,6 +99,31 @@ TEST_F(BookReturnTest, SendsTheReturnThenBothDocuments) {
     EXPECT_EQ(requests[2].body, textCopy(job()));
 }
 
+TEST_F(BookReturnTest, APageBeyondTheCataloguesCountIsSentAsItsLastPage) {
+    // The PDF may hold more pages than the catalogue says; the catalogue's count bounds the page.
+    struct Case {
+        int total;
+        int page;
+        const char* sent;
+    };
+    for (const Case c : {Case{300, 310, "299"}, Case{300, 299, "299"}, Case{300, 12, "12"},
+                         Case{0, 310, "310"}, Case{-1, 5, "5"}}) {
+        SCOPED_TRACE(std::to_string(c.total) + "/" + std::to_string(c.page));
+        const std::size_t before = server.requests().size();
+        ReturnJob clamped = job();
+        clamped.entry.halaman_total = c.total;
+        clamped.entry.page_index = c.page;
+        const ReturnOutcome outcome = sendReturn(*service, clamped, quickRetries(), hurry);
+        EXPECT_TRUE(outcome.complete()) << outcome.failure;
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 3);  // and both documents after it
+        EXPECT_EQ(requests[before].body,
+                  std::string("id_konten=7&id_baca=b-1&page_index=") + c.sent);
+        // The journal keeps the page the member was on.
+        EXPECT_EQ(outcome.entry.page_index, c.page);
+    }
+}
+
 TEST_F(BookReturnTest, ARefusedReturnSendsNoDocumentAndKeepsTheEntryForTheNextLoan) {
     scripted.script("/api/wl/bookReturn", {{.body = kRefused}});
     std::vector<JournalEntry> recorded;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace library {
+
+class PageTexts;
+
+// Runs the page-text-reader processes of one book from a thread of its own: hands each process
+// the document and, two at a time, the pages PageTexts gives out, and stores what comes back.
+// A process that ends in the middle of a page leaves that page empty (a page its library could
+// not read) and the next process goes on after it; one that cannot open the document fails the
+// texts.
+class PageTextProcesses {
+public:
+    PageTextProcesses(QString program, QByteArray bytes, PageTexts& texts);
+    // Ends the processes and the thread.
+    ~PageTextProcesses();
+    PageTextProcesses(const PageTextProcesses&) = delete;
+    PageTextProcesses& operator=(const PageTextProcesses&) = delete;
+
+    // From any thread: PageTexts was asked to hurry, so one process a core reads.
+    void hurry();
+
+private:
+    class Thread;
+    std::unique_ptr<Thread> thread_;
+};
+
+}  // namespace library
