@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +39,7 @@ namespace {
 using reference_service::testing::DemoEmail;
 using reference_service::testing::DemoPassword;
 using reference_service::testing::ServiceProcess;
+using testing::execute;
 using testing::query;
 using testing::waitUntil;
 using namespace std::chrono_literals;
@@ -344,6 +348,128 @@ TEST_F(ReaderFlowTest, LogoutReturnsTheOpenBooksFirst) {
     EXPECT_TRUE(document(loan, "annotations").has_value());
     EXPECT_TRUE(document(loan, "copied_texts").has_value());
     ASSERT_TRUE(client().logInToHomePage(DemoEmail, DemoPassword));
+}
+
+// A book's file as the library holds it, swapped in under the service for one test.
+class SwappedBookFile {
+public:
+    SwappedBookFile(const ServiceProcess& service, const std::string& id)
+        : path_(service.dataDir() / "books" /
+                query(service.databaseFile(), "SELECT nama_pc_file FROM books WHERE id = " + id)
+                    .at(0)
+                    .at(0)),
+          original_(readAll(path_)) {}
+    ~SwappedBookFile() { write(original_); }
+    SwappedBookFile(const SwappedBookFile&) = delete;
+    SwappedBookFile& operator=(const SwappedBookFile&) = delete;
+
+    const QByteArray& original() const { return original_; }
+    void write(const QByteArray& bytes) const {
+        QFile file(QString::fromStdString(path_.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // The original through qpdf with these arguments (qpdf stands for another PDF tool).
+    QByteArray throughQpdf(const QStringList& arguments) const {
+        const QString out = QString::fromStdString(path_.string()) + QStringLiteral(".qpdf");
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), QStringList(arguments)
+                                               << QString::fromStdString(path_.string()) << out);
+        EXPECT_TRUE(qpdf.waitForFinished(60000)) << "qpdf (Debian package qpdf) did not run";
+        EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
+        QByteArray bytes = readAll(out.toStdString());
+        QFile::remove(out);
+        return bytes;
+    }
+
+private:
+    static QByteArray readAll(const std::filesystem::path& path) {
+        QFile file(QString::fromStdString(path.string()));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        return file.readAll();
+    }
+    std::filesystem::path path_;
+    QByteArray original_;
+};
+
+TEST_F(ReaderFlowTest, ABrokenBookSaysWhichItIsAndTheMemberIsBackOnItsDetailPage) {
+    const SwappedBookFile file(service(), book(3));
+    const QByteArray ownerPasswordOnly =
+        file.throughQpdf({"--encrypt", "", "pemilik", "256", "--"});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), "Jaringan Error dengan Status : 200. Berkas buku kosong (0 byte)"},
+        {"user password", file.throughQpdf({"--encrypt", "baca", "pemilik", "256", "--"}),
+         "Error Exception #1287 : Berkas buku PDF terkunci dengan kata sandi untuk membukanya"},
+        {"damaged", QByteArray("%PDF-1.7\n1 0 obj\n<< /Type /Catalog ") + QByteArray(4096, 'x'),
+         "Error Exception #1287 : Berkas buku PDF rusak atau tidak lengkap"},
+        {"no PDF", QByteArray("<html>not a book</html>"),
+         "Error Exception #1287 : Berkas buku bukan dokumen PDF yang dapat dibuka"},
+    };
+    // A book open before, with its page and search word, shows nothing of itself after these.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client().dialogs.clear();
+        file.write(c.bytes);
+        ASSERT_TRUE(client().showDetail(book(3)));
+        client().send("baca", {book(3)}, BrowserViewId::Chromium3);
+        ASSERT_TRUE(client().showedBox(c.box))
+            << ::testing::PrintToString(client().dialogs.texts());
+        EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(client().reader().OpenBookCount(), 0);
+        EXPECT_FALSE(client().tabs()->isTabVisible(0));
+        EXPECT_TRUE(client().main().isBrowserPanelInFront());
+        EXPECT_TRUE(waitUntil(
+            [] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+        EXPECT_EQ(client().pageBox(), "");
+        EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), "");
+        EXPECT_TRUE(waitUntil([] { return openLoans() == 0; }, kPatience));
+    }
+    // Locked only against changes: it opens like any book.
+    client().dialogs.clear();
+    file.write(ownerPasswordOnly);
+    ASSERT_TRUE(client().borrow(book(3)));
+    EXPECT_TRUE(client().dialogs.texts().empty());
+}
+
+TEST_F(ReaderFlowTest, APdfLongerThanTheCatalogueSaysIsReadToItsEndAndReturnedWithinTheCount) {
+    const std::string id = book(4);
+    const int pdfPages = [&] {
+        EXPECT_TRUE(client().borrow(id));
+        const std::string first = client().loanOf(id);
+        const int count = client().reader().viewOf(0)->pageCount();
+        client().returnActive();
+        // The service writes nothing more of it when its data is changed below.
+        EXPECT_TRUE(
+            waitUntil([&] { return document(first, "copied_texts").has_value(); }, kPatience));
+        return count;
+    }();
+    ASSERT_GT(pdfPages, 3);
+    const int catalogue = pdfPages - 3;
+    execute(service().databaseFile(),
+            "UPDATE books SET halaman_total = " + std::to_string(catalogue) + " WHERE id = " + id);
+    client().dialogs.clear();
+    ASSERT_TRUE(client().borrow(id));
+    const std::string loan = client().loanOf(id);
+    PdfView* const view = client().reader().viewOf(0);
+    view->setPageIndex(pdfPages - 1);
+    EXPECT_EQ(client().pageBox(), std::to_string(pdfPages) + "/" + std::to_string(pdfPages));
+    client().main().toolbar().edSearch->setText(QStringLiteral("kata"));
+    client().returnActive();
+    ASSERT_TRUE(waitUntil([&] { return document(loan, "copied_texts").has_value(); }, kPatience));
+    EXPECT_EQ(returnedPage(loan), catalogue - 1);
+    EXPECT_TRUE(document(loan, "annotations").has_value());
+    // The question, and no box after it.
+    EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{Reader::kReturnQuestion});
+    // Nothing of the returned book stays on the toolbar, nor goes to the next one.
+    EXPECT_EQ(client().pageBox(), "");
+    EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), "");
+    ASSERT_TRUE(client().borrow(book(5)));
+    EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), "");
 }
 
 // Faults of the service: each suite runs its own service with the faults named.

@@ -38,4 +38,21 @@ inline std::vector<std::vector<std::string>> query(const std::filesystem::path& 
     return rows;
 }
 
+// Changes the service's data under it, as an administrator of the library would.
+inline void execute(const std::filesystem::path& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        ADD_FAILURE() << (error == nullptr ? "?" : error);
+    }
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 }  // namespace library::testing
