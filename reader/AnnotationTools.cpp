@@ -44,9 +44,7 @@ void follow(std::optional<AnnotationTools::EntryRef>& ref, const std::string& lo
 }  // namespace
 
 PageMapping mappingOf(const PdfView& view) {
-    const QPoint origin = view.pageRect().topLeft();
-    // The page's top-left corner maps to (0, page height).
-    return {origin, view.scale(), view.deviceToPage(origin).y()};
+    return view.pageMapping();
 }
 
 QRect DeviceBox::normalised() const {
@@ -237,7 +235,9 @@ void AnnotationTools::serveHighlight(PdfView& view, int x, int y) {
     DragRect_ = {LastPointer_.x(), LastPointer_.y(), x, y};
     Json entry = highlightEntry(view.pageIndex(), colors_.HighlighterColor);
     for (const PageRect& rect : rects) {
-        const QRect device = map.toDeviceRect(rect);
+        // Text rectangles run left to right and top to bottom in page space, which on a turned
+        // page are other ways on screen.
+        const QRect device = map.toDeviceBox(rect);
         const int right = device.left() + device.width();
         const int bottom = device.top() + device.height();
         DragRect_.Right = std::max(DragRect_.Right, right);

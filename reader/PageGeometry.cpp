@@ -61,12 +61,66 @@ QPoint pageOrigin(const PageLayout& layout, QPoint scroll) {
             along(layout.content.height(), layout.viewport.height(), scroll.y())};
 }
 
+namespace {
+
+bool turnedSideways(const PageMapping& map) {
+    return map.rotation == 90 || map.rotation == 270;
+}
+
+// The box's sides as stored, before the rotation.
+double uprightWidth(const PageMapping& map) {
+    return turnedSideways(map) ? map.pageHeight : map.pageWidth;
+}
+
+double uprightHeight(const PageMapping& map) {
+    return turnedSideways(map) ? map.pageWidth : map.pageHeight;
+}
+
+// Points from the displayed page's top-left corner to points from the upright box's top-left
+// corner (both y down), and back. Turned 90 degrees clockwise, the box's left edge is the
+// displayed top.
+QPointF unturn(const PageMapping& map, QPointF shown) {
+    switch (map.rotation) {
+        case 90:
+            return {shown.y(), uprightHeight(map) - shown.x()};
+        case 180:
+            return {uprightWidth(map) - shown.x(), uprightHeight(map) - shown.y()};
+        case 270:
+            return {uprightWidth(map) - shown.y(), shown.x()};
+        default:
+            return shown;
+    }
+}
+
+QPointF turn(const PageMapping& map, QPointF upright) {
+    switch (map.rotation) {
+        case 90:
+            return {uprightHeight(map) - upright.y(), upright.x()};
+        case 180:
+            return {uprightWidth(map) - upright.x(), uprightHeight(map) - upright.y()};
+        case 270:
+            return {upright.y(), uprightWidth(map) - upright.x()};
+        default:
+            return upright;
+    }
+}
+
+QPointF uprightOf(const PageMapping& map, QPointF device) {
+    return unturn(map, {(device.x() - map.origin.x()) / map.scale,
+                        (device.y() - map.origin.y()) / map.scale});
+}
+
+}  // namespace
+
 QPointF PageMapping::toPage(QPointF device) const {
-    return {(device.x() - origin.x()) / scale, pageHeight - (device.y() - origin.y()) / scale};
+    const QPointF upright = uprightOf(*this, device);
+    return {boxOrigin.x() + upright.x(), (boxOrigin.y() + uprightHeight(*this)) - upright.y()};
 }
 
 QPointF PageMapping::toDevice(QPointF page) const {
-    return {origin.x() + page.x() * scale, origin.y() + (pageHeight - page.y()) * scale};
+    const QPointF shown =
+        turn(*this, {page.x() - boxOrigin.x(), (boxOrigin.y() + uprightHeight(*this)) - page.y()});
+    return {origin.x() + shown.x() * scale, origin.y() + shown.y() * scale};
 }
 
 PageRect PageMapping::toPageRect(const QRect& device) const {
@@ -82,8 +136,19 @@ QRect PageMapping::toDeviceRect(const PageRect& page) const {
     return {topLeft.x(), topLeft.y(), bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()};
 }
 
+QRect PageMapping::toDeviceBox(const PageRect& page) const {
+    const QPoint first = toDevice(QPointF(page.left, page.top)).toPoint();
+    const QPoint second = toDevice(QPointF(page.right, page.bottom)).toPoint();
+    return deviceRect(std::min(first.x(), second.x()), std::min(first.y(), second.y()),
+                      std::max(first.x(), second.x()), std::max(first.y(), second.y()));
+}
+
 QPointF PageMapping::toLibrary(QPointF device) const {
-    return {(device.x() - origin.x()) / scale, (device.y() - origin.y()) / scale};
+    // The library's y is the displayed height less the user y; said as an offset from the upright
+    // y, so that an upright page with its box at (0, 0) maps exactly as the library counts.
+    const QPointF upright = uprightOf(*this, device);
+    const double shift = pageHeight - (boxOrigin.y() + uprightHeight(*this));
+    return {boxOrigin.x() + upright.x(), upright.y() + shift};
 }
 
 PageRect libraryToPage(const QRectF& library, double pageHeight) {

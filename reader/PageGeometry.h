@@ -9,8 +9,8 @@
 
 namespace library {
 
-// A rectangle on a page in PDF space: points, origin at the lower left, y upwards, so Top > Bottom
-// for a rectangle drawn the usual way round.
+// A rectangle on a page in PDF user space: points, y upwards, so Top > Bottom for a rectangle
+// drawn the usual way round on an upright page.
 struct PageRect {
     double left = 0;
     double top = 0;
@@ -51,23 +51,34 @@ PageLayout layoutPage(QSizeF pageSize, QSize area, int barExtent, PdfScaleMode m
 QPoint pageOrigin(const PageLayout& layout, QPoint scroll);
 
 // Device <-> page mapping of the displayed page. Device: logical pixels of the view, y down.
-// Page: PDF space (points, origin lower left, y up).
+// Page: the PDF user space of the page as it is stored, before its rotation (points, y up), with
+// the visible box where the file puts it; so coordinates stay those of the file whatever way the
+// page is turned on screen. Library: the PDF library's text space, the user space with y flipped
+// about the displayed page's height (points, y down), as its text calls take and give them.
 struct PageMapping {
-    QPoint origin;          // device position of the page's top-left corner
+    QPoint origin;          // device position of the displayed page's top-left corner
     double scale = 1;       // logical pixels per point
-    double pageHeight = 0;  // points
+    double pageHeight = 0;  // points, of the page as displayed (turned)
+    double pageWidth = 0;   // points, of the page as displayed; needed only when turned
+    int rotation = 0;       // degrees the page is turned clockwise on screen: 0, 90, 180 or 270
+    QPointF boxOrigin{};    // the visible box's lower-left corner in user space
 
     QPointF toPage(QPointF device) const;
     QPointF toDevice(QPointF page) const;
-    // Device rectangles map edge for edge: x and y to left and top, x + width and y + height to
-    // right and bottom. Corners keep their order: a rectangle dragged up or left stays so.
+    // Device rectangles map corner for corner: (x, y) to (left, top), (x + width, y + height) to
+    // (right, bottom). On an upright page that is edge for edge, and a rectangle dragged up or
+    // left stays so; on a turned page the page rectangle's edges come in another order (a
+    // rectangle drawn the usual way round may have top < bottom or right < left).
     PageRect toPageRect(const QRect& device) const;
     QRect toDeviceRect(const PageRect& page) const;
-    // A device point in the PDF library's page space (points, origin top left, y down).
+    // The device rectangle a page rectangle covers, whichever way round its corners are.
+    QRect toDeviceBox(const PageRect& page) const;
+    // A device point in the PDF library's text space.
     QPointF toLibrary(QPointF device) const;
 };
 
-// A rectangle of the PDF library's page space (y down) in PDF space (y up).
+// A rectangle of the PDF library's text space (y down) in user space (y up); pageHeight is the
+// displayed page's. The flip is the library's own, whatever the rotation and the box.
 PageRect libraryToPage(const QRectF& library, double pageHeight);
 
 }  // namespace library

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -13,8 +14,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "reader/PageBoxes.h"
 #include "reader/PageImages.h"
 #include "reader/TextLines.h"
 #include "reader/WholeWords.h"
@@ -56,6 +59,13 @@ public:
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QPdfDocument> document;
     std::unique_ptr<PageImages> images;
+    // Each page's rotation and visible box; none when they could not be read for every page. Read
+    // on a thread of the pool from loading on: on a long book that takes longer than the first
+    // render, which needs neither.
+    mutable std::optional<PageBoxes> boxes;
+    QFutureWatcher<PageBoxes>* boxesReading = nullptr;  // owned by the view
+    bool painting = false;
+    bool painted = false;  // since the document was loaded
 
     int page = 0;
     ScaleMode mode = ScaleMode::Zoom;
@@ -89,7 +99,7 @@ public:
     bool selecting = false;
     bool doubleClickPress = false;
     QPoint pressPosition;
-    QPointF pressOnPage;  // the press in the PDF library's page space
+    QPointF pressOnPage;  // the press in the PDF library's text space
 
     bool ready() const {
         return document && document->status() == QPdfDocument::Status::Ready &&
@@ -122,13 +132,61 @@ public:
         return (QSizeF(layout.content) * q->devicePixelRatioF()).toSize();
     }
 
+    // The page's rotation and box, waiting for them unless told not to: a paint before they are
+    // known draws the page upright and is drawn again once they are.
+    PageBox pageBox(int index, bool wait) const {
+        if (!boxes && boxesReading != nullptr) {
+            if (!wait && !boxesReading->isFinished()) {
+                return {};
+            }
+            boxesReading->waitForFinished();
+            PageBoxes read = boxesReading->result();
+            // Pages read apart from the library's would turn and shift the wrong ones.
+            boxes = read.pageCount() == document->pageCount() ? std::move(read) : PageBoxes{};
+        }
+        return boxes ? boxes->page(index) : PageBox{};
+    }
+
+    void readBoxes() {
+        boxesReading = new QFutureWatcher<PageBoxes>(q);
+        QFutureWatcher<PageBoxes>* const reading = boxesReading;
+        QObject::connect(reading, &QFutureWatcher<PageBoxes>::finished, q, [this, reading] {
+            if (reading == boxesReading && ready()) {
+                const bool drawnUpright = painted && !boxes;
+                const PageBox shown = pageBox(page, true);
+                if (drawnUpright &&
+                    (shown.rotation != 0 || shown.visible.topLeft() != QPointF(0, 0))) {
+                    q->update();
+                }
+            }
+        });
+        reading->setFuture(QtConcurrent::run([bytes = bytes] { return PageBoxes(bytes); }));
+    }
+
+    void stopReadingBoxes() {
+        if (boxesReading != nullptr) {
+            boxesReading->disconnect();
+            boxesReading->deleteLater();  // the reading ends in the pool; its result is dropped
+            boxesReading = nullptr;
+        }
+        boxes.reset();
+    }
+
     PageMapping mapping() const {
         if (!ready()) {
             return {};
         }
         const PageLayout layout = layoutOf(page);
-        return {pageOrigin(layout, {horizontal->value(), vertical->value()}), layout.scale,
-                pageSize(page).height()};
+        const QSizeF size = pageSize(page);
+        // The library's size is the one it renders at; the file gives the turn and where the box
+        // lies in user space.
+        const PageBox shown = pageBox(page, !painting);
+        return {pageOrigin(layout, {horizontal->value(), vertical->value()}),
+                layout.scale,
+                size.height(),
+                size.width(),
+                shown.rotation,
+                shown.visible.topLeft()};
     }
 
     void updateScrollBars() {
@@ -152,6 +210,8 @@ public:
         document.reset();
         buffer.reset();
         bytes.clear();
+        stopReadingBoxes();
+        painted = false;
         page = 0;
         pageSizes.clear();
         texts.clear();
@@ -285,10 +345,10 @@ public:
         const QImage image = images->show(page, pixelSize(layout), q->devicePixelRatioF());
         painter.drawImage(target, image);
         for (const PageRect& rect : selectionRects) {
-            painter.fillRect(map.toDeviceRect(rect).normalized(), selectionColour());
+            painter.fillRect(map.toDeviceBox(rect), selectionColour());
         }
         for (const PageRect& rect : marks) {
-            painter.fillRect(map.toDeviceRect(rect).normalized(), markColour());
+            painter.fillRect(map.toDeviceBox(rect), markColour());
         }
         if (paintHook) {
             painter.save();
@@ -346,6 +406,7 @@ bool PdfView::load(QByteArray bytes) {
         return false;
     }
     d.images = std::make_unique<PageImages>(*d.document);
+    d.readBoxes();
     d.updateScrollBars();
     d.vertical->setValue(0);
     d.horizontal->setValue(0);
@@ -437,6 +498,10 @@ QRect PdfView::pageToDevice(const PageRect& page) const {
     return impl_->mapping().toDeviceRect(page);
 }
 
+PageMapping PdfView::pageMapping() const {
+    return impl_->mapping();
+}
+
 TextSelection PdfView::selection() const {
     return impl_->selection;
 }
@@ -501,9 +566,13 @@ QString PdfView::textInRect(const QRect& device) const {
     const QRectF area = QRectF(device).normalized();
     const double inset = std::min({2.0, area.width() / 4, area.height() / 4});
     const PageMapping map = d.mapping();
-    const QPdfSelection found =
-        d.document->getSelection(d.page, map.toLibrary(area.topLeft() + QPointF(inset, inset)),
-                                 map.toLibrary(area.bottomRight() - QPointF(inset, inset)));
+    const QPointF first = map.toLibrary(area.topLeft() + QPointF(inset, inset));
+    const QPointF second = map.toLibrary(area.bottomRight() - QPointF(inset, inset));
+    // From the rectangle's top-left corner to its bottom-right one as the text runs, which on a
+    // turned page are other corners on screen.
+    const QPdfSelection found = d.document->getSelection(
+        d.page, {std::min(first.x(), second.x()), std::min(first.y(), second.y())},
+        {std::max(first.x(), second.x()), std::max(first.y(), second.y())});
     if (!found.isValid() || found.endIndex() <= found.startIndex()) {
         return {};
     }
@@ -559,8 +628,13 @@ const QByteArray& PdfView::documentBytes() const {
 }
 
 void PdfView::paintEvent(QPaintEvent*) {
+    Impl& d = *impl_;
     QPainter painter(this);
-    impl_->paint(painter);
+    // The paint hook maps through the view too: none of it waits for the page boxes.
+    d.painting = true;
+    d.paint(painter);
+    d.painting = false;
+    d.painted = true;
 }
 
 void PdfView::resizeEvent(QResizeEvent* event) {

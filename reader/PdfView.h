@@ -29,9 +29,12 @@ struct TextSelection {
 // the member's pointer and keys. It never touches the clipboard.
 //
 // Device coordinates are the widget's own (logical pixels); the scroll bars sit at the right and
-// bottom edges, so the client area starts at (0, 0). Device rectangles follow PageMapping: x, y,
-// x + width and y + height are the left, top, right and bottom edges (deviceRect() builds one
-// from its edges).
+// bottom edges, so the client area starts at (0, 0). Page coordinates are the PDF user space of
+// the page as the file stores it, before its /Rotate, with its visible box where the file puts
+// it: a word keeps its page coordinates whichever way the page is turned. Device rectangles
+// follow PageMapping: x, y, x + width and y + height map to the left, top, right and bottom of
+// the page rectangle (deviceRect() builds one from its edges); on a turned page those are other
+// edges than on screen.
 //
 // Keys: Page Down / Page Up turn to the next / previous page, Home / End to the first / last;
 // the arrow keys scroll within the page like the wheel.
@@ -75,13 +78,15 @@ public:
     QPoint pageToDevice(QPointF page) const;
     PageRect deviceToPage(const QRect& device) const;
     QRect pageToDevice(const PageRect& page) const;
+    // The mapping of the displayed page at this moment, for mapping many points at once.
+    PageMapping pageMapping() const;
 
     TextSelection selection() const;
     void clearSelection();
     // Selects a character range of the displayed page, as a drag would (clamped to the page).
     void selectText(int start, int length);
     // One rectangle per line covering the characters of the displayed page, in reading order, in
-    // page coordinates.
+    // page coordinates with top > bottom and left < right.
     QVector<PageRect> textRects(int start, int length) const;
     // Of any page by index; lines of the text are joined by CR LF, and indices are those of
     // selection() and textRects(). Empty for an index out of range.

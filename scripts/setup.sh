@@ -10,12 +10,17 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libqt6webenginecore6-bin qt6-webchannel-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools libgl-dev
+  libqpdf-dev qpdf  # the reader: pages' rotation and boxes; the tests turn and crop pages
   # service client and helpers
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libpcre2-dev
   # reference service
   libcpp-httplib-dev libsqlite3-dev libcairo2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl poppler-utils xvfb xauth
+  # real books for the reader's tests (tests/realbooks): PDF manuals typeset by pdfTeX (latexdiff,
+  # camlidl-doc) and an Arabic one with an outline (fonts-hosny-amiri), and the tools that make
+  # variants of them
+  latexdiff camlidl-doc fonts-hosny-amiri ghostscript
   # the accessibility test: a private D-Bus session and the AT-SPI bus with its registry
   dbus-daemon dbus-bin at-spi2-core
   # locale sources: the encoding test compiles an 8-bit locale from them

@@ -151,6 +151,80 @@ TEST(PageMappingTest, RectanglesMapEdgeForEdgeAndKeepTheirCornerOrder) {
     EXPECT_EQ(libraryToPage(QRectF(50, 100, 20, 20), 500), (PageRect{50, 400, 70, 380}));
 }
 
+// A box of 400 x 600 points whose lower-left corner is at (30, -40), shown turned.
+TEST(PageMappingTest, ATurnedPageShowsItsBoxCornersWhereTheTurnPutsThem) {
+    const QPointF lowLeft(30, -40);
+    const QPointF lowRight(430, -40);
+    const QPointF highLeft(30, 560);
+    const QPointF highRight(430, 560);
+    struct Case {
+        int rotation;
+        QSizeF shown;  // points
+        // The user-space points under the displayed page's corners.
+        QPointF topLeft;
+        QPointF topRight;
+        QPointF bottomLeft;
+        QPointF bottomRight;
+    };
+    const Case cases[] = {
+        {0, {400, 600}, highLeft, highRight, lowLeft, lowRight},
+        // A quarter turn clockwise brings the box's left edge to the top.
+        {90, {600, 400}, lowLeft, highLeft, lowRight, highRight},
+        {180, {400, 600}, lowRight, lowLeft, highRight, highLeft},
+        {270, {600, 400}, highRight, lowRight, highLeft, lowLeft},
+    };
+    const QPoint origin(10, 20);
+    const double scale = 1.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const PageMapping map{origin,          scale,      c.shown.height(),
+                              c.shown.width(), c.rotation, lowLeft};
+        const double across = c.shown.width() * scale;
+        const double down = c.shown.height() * scale;
+        const struct {
+            QPointF device;
+            QPointF page;
+        } corners[] = {{QPointF(origin), c.topLeft},
+                       {origin + QPointF(across, 0), c.topRight},
+                       {origin + QPointF(0, down), c.bottomLeft},
+                       {origin + QPointF(across, down), c.bottomRight}};
+        for (const auto& corner : corners) {
+            EXPECT_EQ(map.toPage(corner.device), corner.page);
+            EXPECT_EQ(map.toDevice(corner.page), corner.device);
+            // The library's text space flips user space about the displayed height, wherever
+            // the box lies and however it is turned.
+            EXPECT_EQ(map.toLibrary(corner.device),
+                      QPointF(corner.page.x(), c.shown.height() - corner.page.y()));
+        }
+
+        // Device points survive the way there and back exactly, page points within half a pixel.
+        for (int y = -7; y < 1000; y += 37) {
+            for (int x = -5; x < 1000; x += 43) {
+                EXPECT_EQ(map.toDevice(map.toPage(QPoint(x, y))).toPoint(), QPoint(x, y));
+            }
+        }
+        for (double py = -40; py <= 560; py += 17.3) {
+            for (double px = 30; px <= 430; px += 23.9) {
+                // Half a pixel, a tie rounding either way.
+                const QPointF back = map.toPage(map.toDevice({px, py}).toPoint());
+                EXPECT_LE(std::abs(back.x() - px) * scale, 0.5 + 1e-9);
+                EXPECT_LE(std::abs(back.y() - py) * scale, 0.5 + 1e-9);
+            }
+        }
+
+        // Rectangles go corner for corner, so a drag's first corner stays its first; the box
+        // covers them whichever way round they come.
+        const QRect dragged = deviceRect(110, 220, 150, 260);
+        const PageRect page = map.toPageRect(dragged);
+        EXPECT_EQ(QPointF(page.left, page.top), map.toPage(QPoint(110, 220)));
+        EXPECT_EQ(QPointF(page.right, page.bottom), map.toPage(QPoint(150, 260)));
+        EXPECT_EQ(map.toDeviceRect(page), dragged);
+        const PageRect reversed{page.right, page.bottom, page.left, page.top};
+        EXPECT_EQ(map.toDeviceBox(page), dragged);
+        EXPECT_EQ(map.toDeviceBox(reversed), dragged);
+    }
+}
+
 QPolygonF box(double left, double top, double right, double bottom) {
     return QPolygonF(QRectF(QPointF(left, top), QPointF(right, bottom)));
 }
