@@ -305,11 +305,31 @@ public:
     // getSelection between the press and the pointer; the drag keeps what it had while the
     // pointer is away from text.
     void selectByDrag(QPoint position) {
+        const PageMapping map = mapping();
         const QPdfSelection found =
-            document->getSelection(page, pressOnPage, mapping().toLibrary(position));
-        if (found.isValid() && found.endIndex() > found.startIndex()) {
-            setSelection({found.startIndex(), found.endIndex() - found.startIndex()});
+            document->getSelection(page, pressOnPage, map.toLibrary(position));
+        if (!found.isValid() || found.endIndex() <= found.startIndex()) {
+            return;
         }
+        int start = found.startIndex();
+        int end = found.endIndex();
+        // The library leaves out the character under one end of the drag where the text runs
+        // right to left: the character just outside the range is taken when an end is on it.
+        const int count = q->charCount(page);
+        const auto under = [&](int index, QPoint point) {
+            const QVector<PageRect> glyph = rectsOf(index, 1);
+            return std::any_of(glyph.begin(), glyph.end(), [&](const PageRect& box) {
+                return map.toDeviceBox(box).contains(point);
+            });
+        };
+        for (const QPoint point : {pressPosition, position}) {
+            if (end < count && under(end, point)) {
+                ++end;
+            } else if (start > 0 && under(start - 1, point)) {
+                --start;
+            }
+        }
+        setSelection({start, end - start});
     }
 
     void press(QMouseEvent* event) {
