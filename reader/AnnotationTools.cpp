@@ -252,8 +252,16 @@ void AnnotationTools::serveHighlight(PdfView& view, int x, int y) {
         }
         addHighlightRect(entry, device, rect);
     }
-    setBox(entry, map.toPageRect(deviceRect(DragRect_.Left, DragRect_.Top, DragRect_.Right,
-                                            DragRect_.Bottom)));
+    PageRect box = map.toPageRect(
+        deviceRect(DragRect_.Left, DragRect_.Top, DragRect_.Right, DragRect_.Bottom));
+    if (map.rotation != 0) {
+        // On a turned page the screen's corners are other corners of the page: the box is kept
+        // the way round it has on an upright page (top above bottom), as other readers of the
+        // document expect of a box around text.
+        box = {std::min(box.left, box.right), std::max(box.top, box.bottom),
+               std::max(box.left, box.right), std::min(box.top, box.bottom)};
+    }
+    setBox(entry, box);
     const std::size_t index =
         AnnotationDocument(settings.AnnotationObject).append(std::move(entry));
     fresh_ = EntryRef{settings.IdBaca, index};

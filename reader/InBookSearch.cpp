@@ -169,6 +169,10 @@ void InBookSearch::SearchInBookMessage(const std::string& idBaca, const QString&
             PdfView* const view = ReaderTextContext::viewIn(tab);
             view->setPageIndex(std::get<std::int32_t>(value));
             view->highlightText(keyword);
+            // A hit low on the page, or off to the side at a large zoom, comes into view.
+            if (const QVector<PageRect> marks = view->highlightRects(); !marks.isEmpty()) {
+                view->scrollToShow(marks.front());
+            }
             break;
         }
         case kProgress:

@@ -627,6 +627,30 @@ QColor PdfView::markColour() {
     return {255, 190, 0, 110};
 }
 
+void PdfView::scrollToShow(const PageRect& rect) {
+    Impl& d = *impl_;
+    if (!d.ready()) {
+        return;
+    }
+    const QRect box = d.mapping().toDeviceBox(rect);
+    const QSize viewport = d.layoutOf(d.page).viewport;
+    // A little room around it, so the mark is not flush with the edge.
+    constexpr int kRoom = 24;
+    const auto shift = [](int low, int high, int extent) {
+        if (low < kRoom) {
+            return low - kRoom;
+        }
+        if (high > extent - kRoom) {
+            return std::min(high - (extent - kRoom), low - kRoom);
+        }
+        return 0;
+    };
+    d.vertical->setValue(d.vertical->value() +
+                         shift(box.top(), box.top() + box.height(), viewport.height()));
+    d.horizontal->setValue(d.horizontal->value() +
+                           shift(box.left(), box.left() + box.width(), viewport.width()));
+}
+
 void PdfView::setPaintHook(std::function<void(QPainter&)> hook) {
     impl_->paintHook = std::move(hook);
 }

@@ -103,6 +103,9 @@ public:
     void clearHighlight();
     // Line rectangles of the current marks, in page coordinates.
     QVector<PageRect> highlightRects() const;
+    // Scrolls the least that brings the page rectangle into the client area (its top-left part
+    // when it is larger than the area).
+    void scrollToShow(const PageRect& rect);
 
     // The translucent fills of the selection and of the marks.
     static QColor selectionColour();

@@ -120,6 +120,9 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
         if (borrowing->sentencePage != 0) {
             settings.CurrentSearchKeyWord = borrowing->sentenceKeyword;
             view->highlightText(QString::fromStdString(borrowing->sentenceKeyword));
+            if (const QVector<PageRect> marks = view->highlightRects(); !marks.isEmpty()) {
+                view->scrollToShow(marks.front());
+            }
         }
         view->setAutoPageChange(true);
         TReaderSettings& stored = TabSettings_[tabName] = std::move(settings);

@@ -153,6 +153,22 @@ TEST_F(InBookSearchTest, ABookOfOnePageCanBeSearched) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"Tidak Ditemukan"});
 }
 
+TEST_F(InBookSearchTest, AHitLowOnALongPageIsScrolledIntoView) {
+    // Pages far taller than the view, the word at the foot of the second one.
+    static const FixturePdf tall(
+        {{{420, 2000}, {{{40, 80}, QStringLiteral("Atas")}}},
+         {{420, 2000}, {{{40, 1900}, QStringLiteral("Ada kucing di bawah")}}}});
+    reader.returnBook(0);
+    first = reader.open(0, tall.bytes(), "504");
+    ASSERT_NE(first, nullptr);
+    box().setText(QStringLiteral("kucing"));
+    ASSERT_TRUE(next());
+    ASSERT_EQ(first->pageIndex(), 1);
+    ASSERT_EQ(first->highlightRects().size(), 1);
+    const QRect mark = first->pageToDevice(first->highlightRects().front()).normalized();
+    EXPECT_TRUE(first->rect().contains(mark)) << mark.top() << " in " << first->height();
+}
+
 TEST_F(InBookSearchTest, APageTurnOrANewWordEndsTheScanAndItsResultIsDropped) {
     // The result cannot arrive before the event loop runs again, so the turn or the edit always
     // comes first. Many times over.

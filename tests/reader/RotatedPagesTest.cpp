@@ -349,6 +349,10 @@ TEST_F(RotatedPagesTest,
                         {"right", lineOnScreen.left() + lineOnScreen.width()},
                         {"bottom", lineOnScreen.top() + lineOnScreen.height()}}));
         EXPECT_EQ(view->pageMapping().toDeviceBox(rectOf(data()[0]["point"])), lineOnScreen);
+        // The box around the highlight is the same way round as on an upright page.
+        const PageRect around = rectOf(data()[0]["point"]);
+        EXPECT_GT(around.top, around.bottom);
+        EXPECT_LT(around.left, around.right);
         view->clearSelection();
         EXPECT_EQ(changedPixels(plain, frame()), pixelsOf(lineOnScreen, plain));
         settings->AnnotationObject = newReaderDocument("b-1");
