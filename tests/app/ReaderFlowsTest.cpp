@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "tests/app/ClientRun.h"
 #include "tests/app/ReaderClient.h"
 #include "tests/app/ServiceDatabase.h"
+#include "tests/realbooks/RealBooks.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -470,6 +472,53 @@ TEST_F(ReaderFlowTest, APdfLongerThanTheCatalogueSaysIsReadToItsEndAndReturnedWi
     EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), "");
     ASSERT_TRUE(client().borrow(book(5)));
     EXPECT_EQ(client().main().toolbar().edSearch->text().toStdString(), "");
+}
+
+TEST_F(ReaderFlowTest, RealBooksOpenAndGoBackWithTheirPageAndPassage) {
+    const std::vector<testing::RealBook> books = testing::readableBooks();
+    ASSERT_FALSE(books.empty()) << "no real books in " << testing::realBooksDir().toStdString();
+    const std::string id = book(6);
+    const SwappedBookFile file(service(), id);
+    for (const testing::RealBook& real : books) {
+        SCOPED_TRACE(real.file.toStdString());
+        QByteArray bytes;
+        ASSERT_TRUE(testing::readBook(real, bytes));
+        file.write(bytes);
+        execute(service().databaseFile(), "UPDATE books SET halaman_total = " +
+                                              std::to_string(real.pages) + " WHERE id = " + id);
+        client().dialogs.clear();
+        // The previous book was left on its last page: not this one's.
+        const bool resumeAsked = &real != &books.front();
+        if (resumeAsked) {
+            client().dialogs.scriptConfirmation(false);
+        }
+        ASSERT_TRUE(client().borrow(id));
+        const std::string loan = client().loanOf(id);
+        PdfView* const view = client().reader().viewOf(0);
+        ASSERT_EQ(view->pageCount(), real.pages);
+        view->setPageIndex(real.pages - 1);
+        EXPECT_EQ(client().pageBox(),
+                  std::to_string(real.pages) + "/" + std::to_string(real.pages));
+        // The last page's word, selected and copied with its citation.
+        const QString text = view->pageText(view->pageIndex());
+        const int at = static_cast<int>(text.indexOf(real.lastWord, 0, Qt::CaseInsensitive));
+        ASSERT_GE(at, 0);
+        view->selectText(at, static_cast<int>(real.lastWord.size()));
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        client().returnActive();
+        ASSERT_TRUE(
+            waitUntil([&] { return document(loan, "copied_texts").has_value(); }, kPatience));
+        EXPECT_EQ(returnedPage(loan), real.pages - 1);
+        const Json copied = document(loan, "copied_texts")->at("data");
+        ASSERT_EQ(copied.size(), 1u);
+        EXPECT_TRUE(QString::fromStdString(copied[0].at("text").get<std::string>())
+                        .contains(real.lastWord, Qt::CaseInsensitive));
+        std::vector<std::string> asked{Reader::kReturnQuestion};
+        if (resumeAsked) {
+            asked.insert(asked.begin(), Reader::kResumeQuestion);
+        }
+        EXPECT_EQ(client().dialogs.texts(), asked);
+    }
 }
 
 // Faults of the service: each suite runs its own service with the faults named.
