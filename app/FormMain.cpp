@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -138,6 +139,8 @@ void TFormMain::buildReaderPanel() {
     layout->setSpacing(0);
     layout->addWidget(toolbar_.PanelToolbar);
     layout->addWidget(PageControl1, 1);
+    // The search's progress in the free end of the tab row, not in the full toolbar.
+    PageControl1->setCornerWidget(toolbar_.lblSearchProgress, Qt::TopRightCorner);
 }
 
 void TFormMain::addMessageRows() {

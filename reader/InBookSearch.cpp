@@ -220,6 +220,11 @@ void InBookSearch::showProgress(int scanned) {
         line->setVisible(false);
         return;
     }
+    const QString widest = QStringLiteral("Mencari\u2026 %1/%1").arg(scanPages_);
+    // As wide as it will get, so the line does not grow under the count.
+    const QMargins margins = line->contentsMargins();
+    line->setMinimumWidth(line->fontMetrics().horizontalAdvance(widest) + margins.left() +
+                          margins.right());
     line->setText(QStringLiteral("Mencari\u2026 %1/%2").arg(scanned).arg(scanPages_));
     line->setVisible(true);
 }

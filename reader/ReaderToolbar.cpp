@@ -139,11 +139,12 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     search->addWidget(t.edSearch);
     search->addWidget(t.btnSearchPrevious);
     search->addWidget(t.btnSearchNext);
-    // How far a long scan has come; shown only while one runs.
+    // How far a long scan has come; shown only while one runs. The toolbar is full on a laptop's
+    // screen: the window places it where there is room (beside the reader's tabs).
     t.lblSearchProgress = new QLabel(panel);
     t.lblSearchProgress->setObjectName(QStringLiteral("lblSearchProgress"));
+    t.lblSearchProgress->setContentsMargins(8, 0, 8, 0);
     t.lblSearchProgress->hide();
-    search->addWidget(t.lblSearchProgress);
 
     QHBoxLayout* const bookmark =
         group(toolbar, panel, QStringLiteral("Bookmark"), &t.GroupBookmark);
