@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <list>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int kPagesAskedAhead = 2;  // so a process never waits for its next page
 constexpr int kMostProcesses = 4;
 constexpr int kEndWait = 2000;  // ms
+constexpr int kMostEndsBeforeOpening = 3;
 
 struct Worker {
     QProcess process;
@@ -115,6 +117,7 @@ private:
                     return;
                 }
                 worker.opened = true;
+                endsBeforeOpening_ = 0;  // counted in a row: the document opens
                 worker.received.remove(0, lineEnd + 1);
                 continue;
             }
@@ -141,12 +144,15 @@ private:
         }
         worker.ended = true;
         if (!worker.opened) {
-            // It never opened the document: the program is missing or the library refuses it.
-            failAll();
-            return;
-        }
-        // The page it was reading is one its library cannot read; the next is read by another.
-        if (!worker.asked.empty()) {
+            // Gone before it said whether it could open the document (it said so when it could
+            // not): killed, or the program would not start. Its pages go to the next one, a few
+            // times over.
+            if (++endsBeforeOpening_ >= kMostEndsBeforeOpening) {
+                failAll();
+                return;
+            }
+        } else if (!worker.asked.empty() && ++endsOnPage_[worker.asked.front()] >= 2) {
+            // Twice gone on the same page: one its library cannot read, left empty.
             texts_.store(worker.asked.front(), QString());
             worker.asked.pop_front();
         }
@@ -182,6 +188,8 @@ private:
     PageTexts& texts_;
     std::list<Worker> workers_;  // stable addresses for the connections
     bool failed_ = false;
+    int endsBeforeOpening_ = 0;
+    std::map<int, int> endsOnPage_;  // page -> processes gone while reading it
 };
 
 }  // namespace

@@ -10,9 +10,9 @@ class PageTexts;
 
 // Runs the page-text-reader processes of one book from a thread of its own: hands each process
 // the document and, two at a time, the pages PageTexts gives out, and stores what comes back.
-// A process that ends in the middle of a page leaves that page empty (a page its library could
-// not read) and the next process goes on after it; one that cannot open the document fails the
-// texts.
+// A process that ends in the middle of a page hands its pages to the next one; a page two
+// processes ended on is left empty (one its library cannot read). One that cannot open the
+// document fails the texts.
 class PageTextProcesses {
 public:
     PageTextProcesses(QString program, QByteArray bytes, PageTexts& texts);

@@ -3,11 +3,16 @@
 // searching flag, a result that belongs to its loan, and the page texts kept per open book.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -375,6 +380,62 @@ TEST(PageTexts, EachPageOnceInTheLibrarysTextWhicheverOrderTheyAreAskedIn) {
     }
     EXPECT_EQ(texts.pagesRead(), 7u);
     EXPECT_THROW((void)texts.waitFor(7, nullptr), std::out_of_range);
+}
+
+// The page-text-reader processes started by this process, from /proc.
+std::vector<pid_t> readerProcesses() {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(page-text-read") == std::string::npos) {
+            continue;
+        }
+        // pid (comm) state ppid ...
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == getpid()) {
+            found.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+        }
+    }
+    return found;
+}
+
+TEST(PageTexts, ReaderProcessesKilledBeforeAndWhileReadingLeaveNoPageUnread) {
+    QVector<FixturePage> pages;
+    for (int page = 0; page < 400; ++page) {
+        pages.append({{420, 300}, {{{40, 80}, QStringLiteral("halaman %1 kucing").arg(page)}}});
+    }
+    const FixturePdf book(pages);
+    PageTexts texts(book.bytes(), 400);
+    ASSERT_TRUE(texts.readsInProcesses());
+    texts.prefer(0, 1);  // hurried: a process a core
+    std::vector<pid_t> killed;
+    ASSERT_TRUE(waitUntil([&] {
+        killed = readerProcesses();
+        return !killed.empty();
+    }));
+    // Once before they have opened the book, once in the middle of it.
+    for (const pid_t pid : killed) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(waitUntil([&] { return texts.pagesRead() >= 5u; }));
+    const std::vector<pid_t> midBook = readerProcesses();
+    ASSERT_FALSE(midBook.empty()) << "the book was read before a process could be killed";
+    for (const pid_t pid : midBook) {
+        ::kill(pid, SIGKILL);
+    }
+    killed.insert(killed.end(), midBook.begin(), midBook.end());
+    // Every page is read all the same: the pages the killed processes had are read by the
+    // processes started after them.
+    for (int page = 0; page < 400; ++page) {
+        const std::optional<QString> text = texts.waitFor(page, nullptr);
+        ASSERT_TRUE(text.has_value()) << page;
+        EXPECT_TRUE(text->contains(QStringLiteral("halaman %1 kucing").arg(page))) << page;
+    }
+    EXPECT_EQ(texts.pagesRead(), 400u);
 }
 
 }  // namespace
