@@ -41,6 +41,21 @@ void InBookSearch::bookOpened(PdfView* view) {
     if (view == nullptr || view->pageCount() == 0 || texts_.contains(view)) {
         return;
     }
+    if (!view->hasPainted()) {
+        // Starting a reader process and handing it the book takes the processor from the first
+        // page's render: the reading starts once that page is on screen.
+        connect(
+            view, &PdfView::firstPainted, this, [this, view] { startReading(view); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    startReading(view);
+}
+
+void InBookSearch::startReading(PdfView* view) {
+    if (view == nullptr || view->pageCount() == 0 || texts_.contains(view)) {
+        return;
+    }
     texts_[view] = std::make_shared<PageTexts>(view->documentBytes(), view->pageCount());
     // The texts go with the book: its view is deleted when the book is returned.
     connect(view, &QObject::destroyed, this, [this, view] { texts_.erase(view); });
@@ -95,7 +110,7 @@ void InBookSearch::start(int direction) {
 void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
     QWidget* const tab = context_.tabs.currentWidget();
     PdfView* const view = ReaderTextContext::viewIn(tab);
-    bookOpened(view);  // a book whose texts are not being read yet
+    startReading(view);  // a book whose texts are not being read yet
     const auto found = texts_.find(view);
     if (found == texts_.end()) {
         return;  // a view without a document

@@ -40,7 +40,8 @@ public:
     explicit InBookSearch(ReaderTextContext context);
     ~InBookSearch() override;
 
-    // Starts reading the page texts of a book just loaded into its view; they go with the view.
+    // The page texts of a book just loaded into its view are read from its first page's paint
+    // on (at once when it has been painted); they go with the view.
     void bookOpened(PdfView* view);
 
     void edSearchChange(const QString& text);
@@ -55,6 +56,7 @@ public:
 
 private:
     void start(int direction);
+    void startReading(PdfView* view);
     // Ends the scan in flight: what it still sends is dropped.
     void cancelScan();
     void showProgress(int scanned);

@@ -678,7 +678,15 @@ void PdfView::paintEvent(QPaintEvent*) {
     d.painting = true;
     d.paint(painter);
     d.painting = false;
-    d.painted = true;
+    if (!d.painted && d.ready()) {
+        d.painted = true;
+        // After the frame has gone to the screen.
+        QMetaObject::invokeMethod(this, &PdfView::firstPainted, Qt::QueuedConnection);
+    }
+}
+
+bool PdfView::hasPainted() const {
+    return impl_->painted;
 }
 
 void PdfView::resizeEvent(QResizeEvent* event) {

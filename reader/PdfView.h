@@ -124,8 +124,13 @@ public:
     // The bytes the document was loaded from (a worker may open its own document over them).
     const QByteArray& documentBytes() const;
 
+    // True once the document's first page has been painted.
+    bool hasPainted() const;
+
 signals:
     void pageChanged(int index);
+    // Once a document is loaded: its first page is on screen (raised after that paint).
+    void firstPainted();
     // Raised after the view's own selection handling; x and y in widget coordinates; held is the
     // buttons down after the event (a release no longer holds its button).
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, Qt::MouseButtons held,

@@ -317,9 +317,14 @@ TEST_F(InBookSearchTest, AResultOfABookReturnedMeanwhileIsDropped) {
     }
 }
 
-TEST_F(InBookSearchTest, ThePageTextsAreReadOnceFromOpeningAndGoWithTheBook) {
+TEST_F(InBookSearchTest, ThePageTextsAreReadOnceFromTheFirstPaintAndGoWithTheBook) {
+    // Not before the first page is on screen, so that nothing holds up its render.
+    if (!first->hasPainted()) {
+        EXPECT_EQ(search->pageTextsOf(first), nullptr);
+    }
+    ASSERT_TRUE(waitUntil([&] { return search->pageTextsOf(first) != nullptr; }));
+    EXPECT_TRUE(first->hasPainted());
     const std::shared_ptr<const PageTexts> texts = search->pageTextsOf(first);
-    ASSERT_NE(texts, nullptr);
     // Read in the background with no search asked for.
     ASSERT_TRUE(waitUntil([&] { return texts->pagesRead() == 7u; }));
     box().setText(QStringLiteral("kucing"));
