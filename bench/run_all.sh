@@ -14,12 +14,35 @@ PRESET="${PRESET:-default}"
 BUILD="$ROOT/build"
 [ "$PRESET" = default ] || BUILD="$ROOT/build-$PRESET"
 TARGETS=(pages_benchmark reader_benchmark annotation_benchmark reader_search_benchmark
-         service_benchmark client_bench reader_memory)
+         long_book_benchmark service_benchmark client_bench reader_memory)
 
 build() {
     [ -d assets/node_modules ] || bash scripts/setup.sh
     cmake --preset "$PRESET" >/dev/null
     nice -n 10 cmake --build "$BUILD" -j "${JOBS:-2}" --target "${TARGETS[@]}"
+}
+
+# The long real book of long_book_benchmark is R's reference manual (r-doc-pdf); mutool is one of
+# its baselines where mupdf-tools can be installed. Without them their figures are left out.
+install_long_book_tools() {
+    local missing=() as_root=()
+    dpkg -s r-doc-pdf >/dev/null 2>&1 || missing+=(r-doc-pdf)
+    command -v mutool >/dev/null || missing+=(mupdf-tools)
+    [ ${#missing[@]} -gt 0 ] || return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "  cannot install ${missing[*]}: neither root nor sudo" >&2
+            return 0
+        fi
+        as_root=(sudo)
+    fi
+    echo "installing ${missing[*]} ..." >&2
+    "${as_root[@]}" apt-get update -qq >/dev/null || true
+    local package
+    for package in "${missing[@]}"; do
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            --no-install-recommends "$package" >/dev/null || echo "  could not install $package" >&2
+    done
 }
 
 # NAME PROGRAM: Google Benchmark's JSON into RESULTS/NAME.json, the program's output into NAME.log.
@@ -32,6 +55,7 @@ run() {
 }
 
 measure() {
+    install_long_book_tools
     # As root Qt WebEngine refuses to start with Chromium's sandbox on; no display is needed.
     export QTWEBENGINE_DISABLE_SANDBOX=1
     export QT_QPA_PLATFORM=offscreen
@@ -44,6 +68,7 @@ measure() {
     run reader bench/reader/reader_benchmark
     run annotations bench/reader/annotation_benchmark
     run search bench/reader/reader_search_benchmark
+    run longbook bench/reader/long_book_benchmark
     run service bench/service/service_benchmark
     run client bench/client/client_bench
     echo "running memory ..." >&2
@@ -73,7 +98,8 @@ def load(name):
     except (OSError, ValueError, KeyError):
         return {}
 
-bench = {n: load(n) for n in ("pages", "reader", "annotations", "search", "service", "client")}
+bench = {n: load(n) for n in ("pages", "reader", "annotations", "search", "longbook", "service",
+                              "client")}
 rows = []
 
 def ms(value):
@@ -148,6 +174,45 @@ highlight = time_of("annotations", "HighlightPage_BesidePageAlone")
 add("Highlight over a full page, release to frame", highlight,
     counter("annotations", "HighlightPage_BesidePageAlone", "page_alone_ms"), "the page alone",
     "< 30 ms", None if highlight is None else highlight < 30)
+
+# Long books: the generated 1,000-page book and R's reference manual; median (min–max) of the
+# iterations, each beside its baseline measured in the same run.
+def spread(name, prefix):
+    median = counter("longbook", name, prefix + "_median_ms")
+    if median is None:
+        return None, "—"
+    low = counter("longbook", name, prefix + "_min_ms")
+    high = counter("longbook", name, prefix + "_max_ms")
+    return median, f"{ms(median)} ({low:,.0f}–{high:,.0f})"
+
+def add_spread(figure, name, prefix, base_prefix, baseline_name, goal="—", limit=None):
+    measured, text = spread(name, prefix)
+    baseline, base_text = spread(name, base_prefix)
+    ratio = f"{measured / baseline:.2g}×" if measured is not None and baseline else "—"
+    met = ("" if limit is None or measured is None or not baseline
+           else "yes" if measured <= limit * baseline else "NO")
+    rows.append((figure, text, base_text, baseline_name, ratio, goal, met))
+
+for book, label in (("Generated", "generated book"), ("RefMan", "R reference manual")):
+    search = "FirstSearch/" + book
+    pages = counter("longbook", search, "pages")
+    add_spread(f"In-book search, first ({label}, {pages or 0:,.0f} pages, hit on the last)",
+               search, "search", "bare", "bare getAllText loop over every page, main thread",
+               "≤ 1.5× bare", 1.5)
+    add_spread("  (the same)", search, "search", "pdftotext", "pdftotext over the whole file")
+    if counter("longbook", search, "mutool_median_ms") is not None:
+        add_spread("  (the same)", search, "search", "mutool", "mutool draw -F txt, whole file")
+    turn = "PageTurn/" + book
+    p95 = counter("longbook", turn, "turn_p95_ms")
+    add(f"Page turn, not rendered ahead, texts being read ({label}): p95", p95,
+        counter("longbook", turn, "bare_p95_ms"), "bare Qt PDF render of the same pages",
+        "< 50 ms", None if p95 is None else p95 < 50)
+    add("  (median)", counter("longbook", turn, "turn_median_ms"),
+        counter("longbook", turn, "bare_median_ms"), "bare Qt PDF render of the same pages")
+    first = "FirstPage/" + book
+    add_spread(f"Book bytes to first page painted, texts started ({label})", first, "view", "bare",
+               "bare Qt PDF load + render, same bytes", "≤ 1.3× bare", 1.3)
+    add_spread("  (the same)", first, "view", "view_no_texts", "the same view, no texts read")
 
 # The reference service under 8 clients: requests a second and the 99th percentile latency.
 def service(name):

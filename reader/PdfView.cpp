@@ -13,18 +13,46 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "reader/PageBoxes.h"
 #include "reader/PageImages.h"
 #include "reader/TextLines.h"
 #include "reader/WholeWords.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace library {
 
 namespace {
+
+// The thread that reads the books' page boxes: one, below the client's own threads, since a long
+// book's page tree takes it a second or more and the pages on screen come first.
+QThreadPool& boxReader() {
+    static QThreadPool* const pool = [] {
+        auto* const threads = new QThreadPool(QCoreApplication::instance());
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return *pool;
+}
+
+void yieldToTheClient() {
+#ifdef Q_OS_LINUX
+    // Per thread on Linux; the pool's one thread reads nothing else.
+    thread_local const bool lowered =
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+    (void)lowered;
+#endif
+}
 
 // Pixels one wheel line or arrow key scrolls.
 constexpr int kLineStep = 20;
@@ -64,6 +92,7 @@ public:
     // render, which needs neither.
     mutable std::optional<PageBoxes> boxes;
     QFutureWatcher<PageBoxes>* boxesReading = nullptr;  // owned by the view
+    std::shared_ptr<std::atomic<bool>> boxesWanted;     // false once the document is closed
     bool painting = false;
     bool painted = false;  // since the document was loaded
 
@@ -160,10 +189,19 @@ public:
                 }
             }
         });
-        reading->setFuture(QtConcurrent::run([bytes = bytes] { return PageBoxes(bytes); }));
+        boxesWanted = std::make_shared<std::atomic<bool>>(true);
+        reading->setFuture(QtConcurrent::run(&boxReader(), [bytes = bytes, wanted = boxesWanted] {
+            yieldToTheClient();
+            // A book closed before its turn came is not read.
+            return wanted->load() ? PageBoxes(bytes) : PageBoxes();
+        }));
     }
 
     void stopReadingBoxes() {
+        if (boxesWanted) {
+            boxesWanted->store(false);
+            boxesWanted.reset();
+        }
         if (boxesReading != nullptr) {
             boxesReading->disconnect();
             boxesReading->deleteLater();  // the reading ends in the pool; its result is dropped

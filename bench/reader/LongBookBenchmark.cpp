@@ -1,0 +1,701 @@
+// The in-book search, page turns and the first page on long books: a generated 1,000-page book
+// (dense text on every page, the keyword on the last page only) and R's reference manual from
+// r-doc-pdf (2,000+ pages of real typesetting), each in the reader's view under the reader's
+// toolbar, its page texts read as the reader reads them. Every figure is beside a baseline
+// measured in the same run; times are in ms, min/median/max over the iterations.
+//   FirstSearch/<book>    the book opened and its first page painted, the texts started at once
+//                         as the reader starts them, and the search pressed for a word found on
+//                         the last page only (found at run time from pdftotext's text: the first
+//                         word of the last page that no other page holds) -> the last page turned
+//                         to and marked. Beside it: a bare loop of QPdfDocument::getAllText over
+//                         every page on the main thread (bare_*), pdftotext over the whole file
+//                         (pdftotext_*) and, when it is installed, mutool's text output
+//                         (mutool_*).
+//   PageTurn/<book>       with the book just opened and its texts being read (a search for a word
+//                         on no page hurries the reading; the first page change ends the scan,
+//                         the reading goes on), Page Down sent to the view -> the end of the
+//                         view's paint of the next page, which was not rendered ahead (a jump far
+//                         away, not painted, comes before each turn).
+//                         50 turns, each ending before the texts were all read (the book is
+//                         opened again when they are); turn_p95_ms and turn_median_ms. Beside it:
+//                         a bare render of the same pages at the same size, nothing else running
+//                         (bare_p95_ms, bare_median_ms).
+//   FirstPage/<book>      the bytes in hand -> the view loaded, its texts started as the reader
+//                         starts them, the end of its first paint. Beside it: the bytes into a bare
+//                         QPdfDocument and page 0 rendered at the same size (bare_*); and, to
+//                         tell where the time goes, the same view with no texts read
+//                         (view_no_texts_*).
+// Offscreen unless QT_QPA_PLATFORM says otherwise.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reader/InBookSearch.h"
+#include "reader/PageTexts.h"
+#include "reader/PdfView.h"
+#include "reader/ReaderTextContext.h"
+#include "reader/ReaderToolbar.h"
+#include "service/Dialogs.h"
+
+namespace {
+
+using namespace library;
+
+constexpr int kGeneratedPages = 1000;
+constexpr int kTurns = 50;
+constexpr int kLongWait = 300'000;  // ms; a search of a long book on a busy machine
+
+// Dense pages of words in lines, like a book's body text; the keyword on the last page only.
+QByteArray makeBook() {
+    static const char* const words[] = {
+        "buku", "perpustakaan", "membaca", "halaman", "pengetahuan", "sejarah", "bahasa",
+        "anak", "sekolah",      "kota",    "desa",    "penulis",     "cerita",  "waktu",
+        "dan",  "yang",         "di",      "dari",    "untuk",       "dengan",  "ini",
+        "itu",  "pada",         "adalah",  "tidak",   "akan",        "juga",    "sebagai"};
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&out);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                     QPageLayout::Point));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Noto Serif"));
+    font.setPointSizeF(10.5);
+    painter.setFont(font);
+    for (int page = 0; page < kGeneratedPages; ++page) {
+        if (page > 0) {
+            writer.newPage();
+        }
+        for (int line = 0; line < 52; ++line) {
+            QString text;
+            if (page == kGeneratedPages - 1 && line == 30) {
+                text = QStringLiteral("zamrud ");
+            }
+            while (text.size() < 78) {
+                text += QString::fromLatin1(words[pick(random)]) + ' ';
+            }
+            painter.drawText(QPointF(60, 70 + line * 14), text.trimmed());
+        }
+        painter.drawText(QPointF(290, 810), QString::number(page + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+struct Book {
+    QString name;
+    QString file;  // for the command-line tools
+    QByteArray bytes;
+    int pages = 0;
+    QString lastPageWord;  // on the last page and on no other
+    QString absentWord;    // on no page
+};
+
+// Made in main() before the benchmarks are registered.
+std::vector<Book> theBooks;
+
+double secondsOf(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The texts of the file's pages as pdftotext reads them (it ends every page with a form feed).
+std::optional<QStringList> popplerPages(const QString& file, int pages) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    if (!process.waitForFinished(kLongWait) || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split('\f');
+    if (texts.size() < pages) {
+        return std::nullopt;
+    }
+    texts.resize(pages);
+    return texts;
+}
+
+// The first word of the last page that no other page holds, ignoring case as the search does:
+// runs of letters, digits, '_' and '.' with a letter in them, four characters at least.
+QString wordOnlyOnLastPage(const QStringList& pages) {
+    const QString others = pages.mid(0, pages.size() - 1).join('\f').toLower();
+    static const QRegularExpression word(QStringLiteral(R"([\p{L}\p{N}_.]*\p{L}[\p{L}\p{N}_.]*)"));
+    for (const QRegularExpressionMatch& match : word.globalMatch(pages.last())) {
+        QString candidate = match.captured();
+        while (candidate.endsWith('.')) {
+            candidate.chop(1);
+        }
+        if (candidate.size() >= 4 && !others.contains(candidate.toLower())) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+QString wordOnNoPage(const QStringList& pages) {
+    const QString all = pages.join('\f').toLower();
+    QString candidate = QStringLiteral("qzxwvjk");
+    while (all.contains(candidate)) {
+        candidate += 'q';
+    }
+    return candidate;
+}
+
+std::optional<Book> prepare(QString name, QString file, QByteArray bytes) {
+    Book book;
+    book.name = std::move(name);
+    book.file = std::move(file);
+    book.bytes = std::move(bytes);
+    QBuffer buffer(&book.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    book.pages = document.pageCount();
+    const std::optional<QStringList> texts = popplerPages(book.file, book.pages);
+    if (book.pages == 0 || !texts) {
+        std::printf("%s: cannot be read\n", qPrintable(book.name));
+        return std::nullopt;
+    }
+    book.lastPageWord = wordOnlyOnLastPage(*texts);
+    book.absentWord = wordOnNoPage(*texts);
+    if (book.lastPageWord.isEmpty()) {
+        std::printf("%s: no word on its last page alone\n", qPrintable(book.name));
+        return std::nullopt;
+    }
+    std::printf("%s: %d pages, %lld bytes; on the last page alone: \"%s\"; on none: \"%s\"\n",
+                qPrintable(book.name), book.pages, static_cast<long long>(book.bytes.size()),
+                qPrintable(book.lastPageWord), qPrintable(book.absentWord));
+    return book;
+}
+
+// R's reference manual as r-doc-pdf installs it.
+QString referenceManual() {
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("r-doc-pdf")});
+    if (!dpkg.waitForFinished(30'000) || dpkg.exitCode() != 0) {
+        return {};
+    }
+    const QStringList files = QString::fromUtf8(dpkg.readAllStandardOutput()).split('\n');
+    const auto found = std::find_if(files.begin(), files.end(), [](const QString& path) {
+        return path.endsWith(QStringLiteral("/refman.pdf")) && QFile::exists(path);
+    });
+    return found == files.end() ? QString() : *found;
+}
+
+class QuietDialogs final : public IDialogs {
+public:
+    void message(DialogKind, const std::string&) override {}
+    void titledMessage(DialogKind, const std::string&, const std::string&) override {}
+    void acknowledge(DialogKind, const std::string&) override {}
+    bool confirm(ConfirmButtons, const std::string&) override { return true; }
+};
+
+// Runs the event loop until the condition holds, looking every 2 ms (without keeping a core
+// busy: the machine has few); false when it did not hold within the time.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = kLongWait) {
+    if (condition()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(2);
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition()) {
+            met = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return met;
+}
+
+// The reader's toolbar over one reader tab, a book opened in it as the reader opens one.
+class ReaderBench {
+public:
+    ReaderBench() : tabs_(new QTabWidget(&window_)) {
+        auto* const layout = new QVBoxLayout(&window_);
+        toolbar_ = buildReaderToolbar(&window_);
+        layout->addWidget(toolbar_.PanelToolbar);
+        layout->addWidget(tabs_, 1);
+        tab_ = new QWidget;
+        tab_->setObjectName(QStringLiteral("TabSheet1"));
+        new QVBoxLayout(tab_);
+        tabs_->addTab(tab_, QStringLiteral("TabSheet1"));
+        window_.resize(1000, 900);
+        window_.show();
+        // Shown and painted once before anything is measured.
+        waitFor([this] { return window_.windowHandle() && window_.windowHandle()->isExposed(); },
+                10'000);
+        window_.repaint();
+        search_ = std::make_unique<InBookSearch>(
+            ReaderTextContext{toolbar_, *tabs_, books_, settings_, dialogs_, searching_, {}});
+    }
+    ~ReaderBench() { close(); }
+    ReaderBench(const ReaderBench&) = delete;
+    ReaderBench& operator=(const ReaderBench&) = delete;
+
+    // Loads the bytes into a new view in the tab and, unless told not to, starts its page texts
+    // as the reader does; the caller paints. Null when the bytes are no document.
+    PdfView* open(const QByteArray& bytes, bool startTexts = true) {
+        close();
+        view_ = new PdfView(tab_);
+        tab_->layout()->addWidget(view_);
+        if (!view_->load(bytes)) {
+            return nullptr;
+        }
+        if (startTexts) {
+            search_->bookOpened(view_);
+        }
+        view_->setScaleMode(PdfView::ScaleMode::Zoom, 100);
+        settings_["TabSheet1"].IdBaca = "77";
+        return view_;
+    }
+    // The view laid out and its first page painted, as the reader shows a book it opens.
+    void showFirstPage() {
+        QCoreApplication::sendPostedEvents();
+        view_->repaintNow();
+    }
+    // The view gone, and what its book left running in the pool done with, before anything else
+    // is measured.
+    void close() {
+        delete view_;
+        view_ = nullptr;
+        settings_.clear();
+        QThreadPool::globalInstance()->waitForDone(kLongWait);
+    }
+
+    void pressSearch(const QString& word) {
+        toolbar_.edSearch->setText(word);
+        toolbar_.btnSearchNext->click();
+    }
+    bool searching() const { return search_->task() != nullptr || searching_.load(); }
+    bool textsAllRead() const {
+        const std::shared_ptr<const PageTexts> texts = search_->pageTextsOf(view_);
+        return texts != nullptr &&
+               texts->pagesRead() >= static_cast<std::size_t>(view_->pageCount());
+    }
+    bool textsHurried() const {
+        const std::shared_ptr<const PageTexts> texts = search_->pageTextsOf(view_);
+        return texts != nullptr && texts->hurried();
+    }
+
+private:
+    QWidget window_;
+    QTabWidget* tabs_;
+    QWidget* tab_ = nullptr;
+    ReaderToolbar toolbar_;
+    std::map<std::string, TDetailBook> books_;
+    std::map<std::string, TReaderSettings> settings_;
+    QuietDialogs dialogs_;
+    std::atomic<bool> searching_ = false;
+    std::unique_ptr<InBookSearch> search_;
+    PdfView* view_ = nullptr;
+};
+
+// Made in main() and gone before the application is.
+std::unique_ptr<ReaderBench> theReader;
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Nearest rank.
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+// prefix_min_ms, prefix_median_ms and prefix_max_ms of the times in seconds.
+void reportSpread(benchmark::State& state, const std::string& prefix,
+                  const std::vector<double>& seconds) {
+    if (seconds.empty()) {
+        return;
+    }
+    const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
+    state.counters[prefix + "_min_ms"] = *least * 1e3;
+    state.counters[prefix + "_median_ms"] = median(seconds) * 1e3;
+    state.counters[prefix + "_max_ms"] = *most * 1e3;
+}
+
+double bareTextLoop(const Book& book) {
+    QByteArray bytes = book.bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QElapsedTimer timer;
+    timer.start();
+    QPdfDocument document;
+    document.load(&buffer);
+    qsizetype characters = 0;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        characters += document.getAllText(page).text().size();
+    }
+    benchmark::DoNotOptimize(characters);
+    return secondsOf(timer);
+}
+
+// The tool's run to its end, its output thrown away; nothing when it failed.
+std::optional<double> toolRun(const QString& program, const QStringList& arguments) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(kLongWait) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return secondsOf(timer);
+}
+
+void FirstSearch(benchmark::State& state, const Book& book) {
+    const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    std::vector<double> search;
+    std::vector<double> bare;
+    std::vector<double> poppler;
+    std::vector<double> mupdf;
+    const auto baselines = [&] {
+        bare.push_back(bareTextLoop(book));
+        if (const auto seconds =
+                toolRun(QStringLiteral("pdftotext"), {book.file, QStringLiteral("/dev/null")})) {
+            poppler.push_back(*seconds);
+        }
+        if (!mutool.isEmpty()) {
+            if (const auto seconds = toolRun(
+                    mutool, {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                             QStringLiteral("txt"), QStringLiteral("-o"),
+                             QStringLiteral("/dev/null"), book.file})) {
+                mupdf.push_back(*seconds);
+            }
+        }
+    };
+    bool baselinesFirst = false;
+    for (auto _ : state) {
+        // The baselines before the search every other time, so that neither side gains from
+        // going second.
+        if (baselinesFirst) {
+            baselines();
+        }
+        PdfView* const view = theReader->open(book.bytes);
+        if (view == nullptr) {
+            state.SkipWithError("no document");
+            break;
+        }
+        theReader->showFirstPage();
+        QElapsedTimer clock;
+        clock.start();
+        theReader->pressSearch(book.lastPageWord);
+        if (!waitFor([] { return !theReader->searching(); })) {
+            state.SkipWithError("the search never ended");
+            break;
+        }
+        const double seconds = secondsOf(clock);
+        if (view->pageIndex() != book.pages - 1 || view->highlightRects().isEmpty()) {
+            state.SkipWithError("the last page was not found and marked");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        search.push_back(seconds);
+        theReader->close();
+        if (!baselinesFirst) {
+            baselines();
+        }
+        baselinesFirst = !baselinesFirst;
+    }
+    theReader->close();
+    state.counters["pages"] = book.pages;
+    reportSpread(state, "search", search);
+    reportSpread(state, "bare", bare);
+    reportSpread(state, "pdftotext", poppler);
+    reportSpread(state, "mutool", mupdf);
+    if (!bare.empty()) {
+        state.counters["search/bare"] = median(search) / median(bare);
+    }
+}
+
+// Sends Page Down and runs the event loop until the view has painted the page after it; the
+// seconds from the key to the end of that paint, or nothing when no such paint came.
+std::optional<double> turnToNextPage(PdfView& view) {
+    const int next = view.pageIndex() + 1;
+    QEventLoop loop;
+    bool painted = false;
+    view.setPaintHook([&](QPainter&) {
+        if (view.pageIndex() == next) {
+            painted = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    if (!painted) {
+        loop.exec();
+    }
+    const double seconds = secondsOf(clock);
+    view.setPaintHook({});
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    return painted ? std::optional(seconds) : std::nullopt;
+}
+
+void PageTurn(benchmark::State& state, const Book& book) {
+    std::vector<double> turns;
+    std::vector<int> pagesTurnedTo;
+    int openings = 0;
+    int turnsAfterReading = 0;
+    QSize pagePixels;
+    for (auto _ : state) {
+        PdfView* view = nullptr;
+        // Far apart, so that no page is near one shown before.
+        int target = book.pages / 3;
+        const int stride = std::max(book.pages / 7, 3) + 1;
+        while (static_cast<int>(turns.size()) < kTurns) {
+            if (view == nullptr || theReader->textsAllRead()) {
+                if (openings == kTurns) {
+                    state.SkipWithError("the texts were read before the turns were done");
+                    return;
+                }
+                view = theReader->open(book.bytes);
+                if (view == nullptr) {
+                    state.SkipWithError("no document");
+                    return;
+                }
+                ++openings;
+                theReader->showFirstPage();
+                theReader->pressSearch(book.absentWord);
+                if (!waitFor([] { return theReader->textsHurried(); }, 10'000)) {
+                    state.SkipWithError("the search never hurried the reading");
+                    return;
+                }
+                pagePixels = view->pageRect().size() * view->devicePixelRatioF();
+            }
+            target = 1 + (target + stride) % (book.pages - 1);
+            view->setPageIndex(target - 1);  // not painted: its neighbours are not rendered ahead
+            if (view->isPageRendered(target)) {
+                continue;
+            }
+            const std::optional<double> seconds = turnToNextPage(*view);
+            if (!seconds) {
+                state.SkipWithError("the turned page was never painted");
+                return;
+            }
+            if (theReader->textsAllRead()) {
+                ++turnsAfterReading;  // not counted: the reading had ended
+            } else {
+                turns.push_back(*seconds);
+                pagesTurnedTo.push_back(target);
+            }
+            // Settled before the next turn: the neighbours rendered ahead, as a member reading
+            // the page would find them.
+            waitFor([&] { return view->isPageRendered(target + 1) || target + 1 >= book.pages; },
+                    10'000);
+        }
+        state.SetIterationTime(median(turns));
+    }
+    theReader->close();
+    // The same pages rendered bare at the same size, nothing else running.
+    QByteArray bytes = book.bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    std::vector<double> bare;
+    for (const int page : pagesTurnedTo) {
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = document.render(page, pagePixels);
+        bare.push_back(secondsOf(clock));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["turn_p95_ms"] = percentile(turns, 0.95) * 1e3;
+    state.counters["turn_median_ms"] = median(turns) * 1e3;
+    state.counters["turn_max_ms"] = *std::max_element(turns.begin(), turns.end()) * 1e3;
+    state.counters["bare_p95_ms"] = percentile(bare, 0.95) * 1e3;
+    state.counters["bare_median_ms"] = median(bare) * 1e3;
+    state.counters["openings"] = openings;
+    state.counters["turns_after_reading"] = turnsAfterReading;
+}
+
+void FirstPage(benchmark::State& state, const Book& book) {
+    QSize pagePixels;
+    if (PdfView* const view = theReader->open(book.bytes)) {
+        theReader->showFirstPage();
+        pagePixels = view->pageRect().size() * view->devicePixelRatioF();
+    }
+    theReader->close();
+    if (pagePixels.isEmpty()) {
+        state.SkipWithError("no document");
+        return;
+    }
+    std::vector<double> viewSide;
+    std::vector<double> viewAlone;
+    std::vector<double> bareSide;
+    const auto inView = [&](std::vector<double>& side, bool startTexts) {
+        QElapsedTimer clock;
+        clock.start();
+        PdfView* const view = theReader->open(book.bytes, startTexts);
+        if (view == nullptr) {
+            return false;
+        }
+        // The end of the view's first paint, which the window's layout may bring before the
+        // paint asked for.
+        double painted = -1;
+        view->setPaintHook([&](QPainter&) {
+            if (painted < 0) {
+                painted = secondsOf(clock);
+            }
+        });
+        theReader->showFirstPage();
+        view->setPaintHook({});
+        side.push_back(painted);
+        theReader->close();
+        return true;
+    };
+    const auto bare = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray bytes = book.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        const QImage page = document.render(0, pagePixels);
+        bareSide.push_back(secondsOf(clock));
+        benchmark::DoNotOptimize(page.constBits());
+        return true;
+    };
+    // The view as the reader opens it, the same view with no texts read (where the time goes)
+    // and the bare document, in turns, so that none gains from its place.
+    const std::vector<std::function<bool()>> sides = {
+        [&] { return inView(viewSide, true); }, [&] { return inView(viewAlone, false); }, bare};
+    std::size_t first = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            if (!sides[(first + i) % sides.size()]()) {
+                state.SkipWithError("no document");
+                return;
+            }
+        }
+        first = (first + 1) % sides.size();
+        state.SetIterationTime(viewSide.back());
+    }
+    reportSpread(state, "view", viewSide);
+    reportSpread(state, "view_no_texts", viewAlone);
+    reportSpread(state, "bare", bareSide);
+    state.counters["view/bare"] = median(viewSide) / median(bareSide);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QString textReader = PageTexts::readerProgram();
+    const bool mutool = !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty();
+    std::printf(
+        "page-text-reader: %s; mutool: %s\n",
+        textReader.isEmpty() ? "missing, the texts are read in-process" : qPrintable(textReader),
+        mutool ? "present" : "missing");
+
+    const QTemporaryDir folder;
+    {
+        const QString file = QDir(folder.path()).filePath(QStringLiteral("generated.pdf"));
+        const QByteArray bytes = makeBook();
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
+            out.close();
+            if (auto book = prepare(QStringLiteral("Generated"), file, bytes)) {
+                theBooks.push_back(std::move(*book));
+            }
+        }
+    }
+    if (const QString manual = referenceManual(); manual.isEmpty()) {
+        std::printf("RefMan: r-doc-pdf is not installed, its figures are left out\n");
+    } else {
+        QFile in(manual);
+        if (in.open(QIODevice::ReadOnly)) {
+            if (auto book = prepare(QStringLiteral("RefMan"), manual, in.readAll())) {
+                theBooks.push_back(std::move(*book));
+            }
+        }
+    }
+    std::fflush(stdout);
+
+    // Registered after every book is in place: they refer to their book.
+    for (const Book& book : theBooks) {
+        const bool generated = book.name == QStringLiteral("Generated");
+        benchmark::RegisterBenchmark(("FirstSearch/" + book.name).toStdString().c_str(),
+                                     FirstSearch, book)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(generated ? 5 : 3);
+        benchmark::RegisterBenchmark(("PageTurn/" + book.name).toStdString().c_str(), PageTurn,
+                                     book)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("FirstPage/" + book.name).toStdString().c_str(), FirstPage,
+                                     book)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(15);
+    }
+    theReader = std::make_unique<ReaderBench>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theReader.reset();
+    return 0;
+}
