@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPdfDocument>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTest>
@@ -53,13 +54,28 @@ class ReaderFlowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         service_ = std::make_unique<ServiceProcess>();
-        client_ = std::make_unique<ReaderClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndShowLogin());
-        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
         for (const auto& row :
              query(service_->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
             books_.push_back(row.at(0));
         }
+        ASSERT_GE(books_.size(), 14u);
+        // The catalogue's page counts the tests need, written while nothing else writes (the
+        // service refuses a write of its own that meets one from outside).
+        const auto file = query(service_->databaseFile(),
+                                "SELECT nama_pc_file FROM books WHERE id = " + book(kShortCounted));
+        QPdfDocument pdf;
+        pdf.load(
+            QString::fromStdString((service_->dataDir() / "books" / file.at(0).at(0)).string()));
+        shortCountedPages_ = pdf.pageCount();
+        ASSERT_GT(shortCountedPages_, 3);
+        execute(service_->databaseFile(),
+                "UPDATE books SET halaman_total = " + std::to_string(shortCountedPages_ - 3) +
+                    " WHERE id = " + book(kShortCounted));
+        execute(service_->databaseFile(),
+                "UPDATE books SET halaman_total = 100000 WHERE id = " + book(kRealBooks));
+        client_ = std::make_unique<ReaderClient>(service_->baseUrl());
+        ASSERT_TRUE(client_->startAndShowLogin());
+        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
         ASSERT_GE(books_.size(), 10u);
     }
     static void TearDownTestSuite() {
@@ -78,6 +94,11 @@ protected:
         ASSERT_TRUE(waitUntil([] { return openLoans() == 0; }, kPatience));
         client().dialogs.clear();
     }
+    // A book the catalogue counts three pages short, and one real books are swapped into.
+    static constexpr std::size_t kShortCounted = 12;
+    static constexpr std::size_t kRealBooks = 13;
+    static inline int shortCountedPages_ = 0;
+
     static ReaderClient& client() { return *client_; }
     static const std::string& book(std::size_t index) { return books_.at(index); }
     static std::vector<std::vector<std::string>> db(const std::string& sql) {
@@ -439,21 +460,9 @@ TEST_F(ReaderFlowTest, ABrokenBookSaysWhichItIsAndTheMemberIsBackOnItsDetailPage
 }
 
 TEST_F(ReaderFlowTest, APdfLongerThanTheCatalogueSaysIsReadToItsEndAndReturnedWithinTheCount) {
-    const std::string id = book(4);
-    const int pdfPages = [&] {
-        EXPECT_TRUE(client().borrow(id));
-        const std::string first = client().loanOf(id);
-        const int count = client().reader().viewOf(0)->pageCount();
-        client().returnActive();
-        // The service writes nothing more of it when its data is changed below.
-        EXPECT_TRUE(
-            waitUntil([&] { return document(first, "copied_texts").has_value(); }, kPatience));
-        return count;
-    }();
-    ASSERT_GT(pdfPages, 3);
+    const std::string id = book(kShortCounted);
+    const int pdfPages = shortCountedPages_;
     const int catalogue = pdfPages - 3;
-    execute(service().databaseFile(),
-            "UPDATE books SET halaman_total = " + std::to_string(catalogue) + " WHERE id = " + id);
     client().dialogs.clear();
     ASSERT_TRUE(client().borrow(id));
     const std::string loan = client().loanOf(id);
@@ -477,15 +486,13 @@ TEST_F(ReaderFlowTest, APdfLongerThanTheCatalogueSaysIsReadToItsEndAndReturnedWi
 TEST_F(ReaderFlowTest, RealBooksOpenAndGoBackWithTheirPageAndPassage) {
     const std::vector<testing::RealBook> books = testing::readableBooks();
     ASSERT_FALSE(books.empty()) << "no real books in " << testing::realBooksDir().toStdString();
-    const std::string id = book(6);
+    const std::string id = book(kRealBooks);  // counted longer than any of them
     const SwappedBookFile file(service(), id);
     for (const testing::RealBook& real : books) {
         SCOPED_TRACE(real.file.toStdString());
         QByteArray bytes;
         ASSERT_TRUE(testing::readBook(real, bytes));
         file.write(bytes);
-        execute(service().databaseFile(), "UPDATE books SET halaman_total = " +
-                                              std::to_string(real.pages) + " WHERE id = " + id);
         client().dialogs.clear();
         // The previous book was left on its last page: not this one's.
         const bool resumeAsked = &real != &books.front();

@@ -145,11 +145,11 @@ TEST_F(ReaderFaults, BorrowingFailsWithTheReasonAndTheDetailPageBack) {
                  case Fault::Http500:
                      return {{"Jaringan Error dengan Status : 500"}, kDetail};
                  // Bytes that are no PDF: the loan granted for them goes straight back and the
-                 // empty reader stays in front. The download carries no member headers, so
+                 // member is back on the detail page. The download carries no member headers, so
                  // "Auth Failed" is just such bytes.
                  case Fault::NotJson:
                  case Fault::AuthFailed:
-                     return {{"Error Exception #1287 : "}, "reader"};
+                     return {{"Error Exception #1287 : "}, kDetail};
                  default:
                      return {{"Request Error #671: " + failureTextOf(fault)}, kDetail};
              }

@@ -87,13 +87,30 @@ protected:
     ServiceProcess service;
     testing::ClientRun run{service.baseUrl(), "rahasia"};
 
-    // Types into the input with this id as a member would, after giving it the focus.
+    // Types into the input with this id as a member would, after giving it the focus, until the
+    // page holds the text: on a busy machine the first keys can reach the page before the focus
+    // has moved.
     void type(const QString& inputId, const std::string& text) {
-        run.evaluate(View::Chromium1,
-                     QStringLiteral("document.getElementById('%1').focus(); 0").arg(inputId));
-        QWidget* const input = run.main().Chromium(View::Chromium1)->focusProxy();
-        ASSERT_NE(input, nullptr);
-        QTest::keyClicks(input, QString::fromStdString(text));
+        const QString typed = QString::fromStdString(text);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run.evaluate(View::Chromium1, QStringLiteral("(function(e){ e.value = ''; e.focus(); })"
+                                                         "(document.getElementById('%1')); 0")
+                                              .arg(inputId));
+            QWidget* const input = run.main().Chromium(View::Chromium1)->focusProxy();
+            ASSERT_NE(input, nullptr);
+            QTest::keyClicks(input, typed);
+            if (waitUntil(
+                    [&] {
+                        return run.evaluate(View::Chromium1,
+                                            QStringLiteral("document.getElementById('%1').value")
+                                                .arg(inputId))
+                                   .toString() == typed;
+                    },
+                    std::chrono::seconds(5))) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "the page never held what was typed into " << inputId.toStdString();
     }
     bool idleShowing(View view, const std::string& file) const {
         return waitUntil(
