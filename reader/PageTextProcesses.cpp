@@ -142,6 +142,10 @@ private:
         if (worker.ended) {
             return;
         }
+        received(worker);  // what it wrote before it ended
+        if (failed_) {
+            return;
+        }
         worker.ended = true;
         if (!worker.opened) {
             // Gone before it said whether it could open the document (it said so when it could
