@@ -65,6 +65,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/reader/GeneratedBook.h"
 #include "reader/InBookSearch.h"
 #include "reader/PageTexts.h"
 #include "reader/PdfView.h"
@@ -80,44 +81,8 @@ constexpr int kGeneratedPages = 1000;
 constexpr int kTurns = 50;
 constexpr int kLongWait = 300'000;  // ms; a search of a long book on a busy machine
 
-// Dense pages of words in lines, like a book's body text; the keyword on the last page only.
 QByteArray makeBook() {
-    static const char* const words[] = {
-        "buku", "perpustakaan", "membaca", "halaman", "pengetahuan", "sejarah", "bahasa",
-        "anak", "sekolah",      "kota",    "desa",    "penulis",     "cerita",  "waktu",
-        "dan",  "yang",         "di",      "dari",    "untuk",       "dengan",  "ini",
-        "itu",  "pada",         "adalah",  "tidak",   "akan",        "juga",    "sebagai"};
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&out);
-    writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
-                                     QPageLayout::Point));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Noto Serif"));
-    font.setPointSizeF(10.5);
-    painter.setFont(font);
-    for (int page = 0; page < kGeneratedPages; ++page) {
-        if (page > 0) {
-            writer.newPage();
-        }
-        for (int line = 0; line < 52; ++line) {
-            QString text;
-            if (page == kGeneratedPages - 1 && line == 30) {
-                text = QStringLiteral("zamrud ");
-            }
-            while (text.size() < 78) {
-                text += QString::fromLatin1(words[pick(random)]) + ' ';
-            }
-            painter.drawText(QPointF(60, 70 + line * 14), text.trimmed());
-        }
-        painter.drawText(QPointF(290, 810), QString::number(page + 1));
-    }
-    painter.end();
-    return bytes;
+    return bench::makeBook(kGeneratedPages, QStringLiteral("zamrud"));
 }
 
 struct Book {
