@@ -25,6 +25,7 @@
 #include "reader/Reader.h"
 #include "reader/ReaderDocuments.h"
 #include "reader/ReaderToolbar.h"
+#include "service/BoxGate.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
 #include "tests/app/ReaderClient.h"
@@ -44,6 +45,7 @@ using reference_service::testing::DemoPassword;
 using reference_service::testing::ServiceProcess;
 using testing::execute;
 using testing::query;
+using testing::RecordingDialogs;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -290,10 +292,29 @@ TEST_F(ReaderFlowTest, ABookAlreadyOpenComesForwardWithoutASecondLoan) {
 TEST_F(ReaderFlowTest, TwoGrantsForTheLastTabHandTheSecondLoanBack) {
     ASSERT_TRUE(client().borrow(book(0)));
     ASSERT_TRUE(client().borrow(book(1)));
-    // Both borrowings pass the limit while two books are open.
     ASSERT_TRUE(client().showDetail(book(2)));
-    client().send("baca", {book(2)}, BrowserViewId::Chromium3);
-    client().send("bacaSection", {book(3)}, BrowserViewId::Chromium6);
+    BoxGate& gate = client().main().boxGate();
+    // Both borrowings pass the limit while two books are open: a box the member leaves open holds
+    // both grants until each is on its way. "BACA" reads the detail page generated last, so it
+    // goes first and the chart's detail answer comes after it.
+    bool held = false;
+    client().dialogs.holdBoxesOpen([&](const RecordingDialogs::Shown& box) {
+        if (held) {
+            client().dialogs.closeBox(true);
+            return;
+        }
+        held = true;
+        client().send("baca", {book(2)}, BrowserViewId::Chromium3);
+        EXPECT_TRUE(waitUntil([] { return openLoans() == 3; }, kPatience));
+        client().send("bacaSection", {book(3)}, BrowserViewId::Chromium6);
+        EXPECT_TRUE(waitUntil([&] { return openLoans() == 4 && gate.waiting() >= 2; }, kPatience));
+        EXPECT_EQ(client().reader().OpenBookCount(), 2);
+        EXPECT_EQ(box.text, "a box the member left open");
+        client().dialogs.closeBox(true);
+    });
+    gate.message(DialogKind::Information, "a box the member left open");
+    client().dialogs.stopHoldingBoxes();
+    ASSERT_TRUE(held);
     ASSERT_TRUE(waitUntil(
         [] {
             const auto texts = client().dialogs.texts();
