@@ -1,19 +1,15 @@
 #include "app/Updater.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
+#include <QString>
+
+#include "reader/HelperPrograms.h"
 
 namespace library::updater {
 
 bool start(const std::string& url) {
-#ifdef Q_OS_WIN
-    const QString program = QStringLiteral("updater.exe");
-#else
-    const QString program = QStringLiteral("updater");
-#endif
-    return QProcess::startDetached(QDir(QCoreApplication::applicationDirPath()).filePath(program),
-                                   {QString::fromStdString(url)});
+    const QString program = findHelperProgram(QStringLiteral("updater"));
+    return !program.isEmpty() && QProcess::startDetached(program, {QString::fromStdString(url)});
 }
 
 }  // namespace library::updater

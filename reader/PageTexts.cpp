@@ -1,8 +1,6 @@
 #include "reader/PageTexts.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -11,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "reader/HelperPrograms.h"
 #include "reader/PageTextProcesses.h"
 #include "service/Cancellation.h"
 
@@ -22,24 +21,16 @@ const char* const kUnreadable = "Teks buku tidak dapat dibaca";
 }  // namespace
 
 QString PageTexts::readerProgram() {
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("page-text-reader.exe");
-#else
-    const QString name = QStringLiteral("page-text-reader");
-#endif
-    QStringList places;
-    if (QCoreApplication::instance() != nullptr) {
-        places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QString found = findHelperProgram(QStringLiteral("page-text-reader")); !found.isEmpty()) {
+        return found;
     }
 #ifdef LIBRARY_PAGE_TEXT_READER_IN_BUILD
-    places << QStringLiteral(LIBRARY_PAGE_TEXT_READER_IN_BUILD);
-#endif
-    for (const QString& place : places) {
-        const QFileInfo program(place);
-        if (program.isFile() && program.isExecutable()) {
-            return program.absoluteFilePath();
-        }
+    // Tests and benchmarks run from other folders of the build.
+    const QFileInfo inBuild(QStringLiteral(LIBRARY_PAGE_TEXT_READER_IN_BUILD));
+    if (inBuild.isFile() && inBuild.isExecutable()) {
+        return inBuild.absoluteFilePath();
     }
+#endif
     return {};
 }
 

@@ -51,8 +51,8 @@ public:
     // True when the texts are read by processes of the page-text-reader program.
     bool readsInProcesses() const noexcept { return processes_ != nullptr; }
 
-    // Where the page-text-reader program is looked for: beside the running program, then where
-    // the build put it. Empty when there is none.
+    // Where the page-text-reader program is looked for: beside the running program, then in the
+    // installed tree's helper folder, then where the build put it. Empty when there is none.
     static QString readerProgram();
 
     // For the readers: the next page to read (marked as handed out), or -1 when none is left.

@@ -27,6 +27,8 @@ APT_PACKAGES=(
   locales
   # fonts used by the windows and the pages
   fonts-noto-core
+  # the Debian package and its check (scripts/package-check.sh)
+  dpkg-dev fakeroot lintian desktop-file-utils appstream curl jq
 )
 
 SUDO=""

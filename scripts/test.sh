@@ -17,9 +17,11 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 jobs="$(nproc)"
 cmake --preset default
 cmake --build --preset default -j "$jobs"
-# The two programs also build in Release (-O3), where the compiler warns differently.
-cmake --preset release
-cmake --build --preset release -j "$jobs" --target library-client reference-service
+# The programs also build in Release (-O3), where the compiler warns differently: the package
+# preset, which packs the client's Debian package; the package_check test validates it and starts
+# the client from its files.
+cmake --preset package
+cmake --build --preset package -j "$jobs" --target all package
 ctest --preset default -j "$jobs"
 
 # The suites that never start Qt WebEngine, again under AddressSanitizer and
