@@ -17,6 +17,11 @@ namespace {
 constexpr int kToolbarHeight = 71;
 constexpr int kButtonSize = 30;
 constexpr int kIconPixels = 16;
+constexpr int kSearchBoxWidth = 120;
+// The page box holds "page/count" of a book of thousands of pages, inside its frame and the
+// line edit's own inner margins.
+constexpr const char* kWidestPageText = "0000/0000";
+constexpr int kPageBoxPadding = 16;
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const char* hint,
                         bool iconGlyph = true) {
@@ -42,13 +47,19 @@ QToolButton* iconButton(QWidget* parent, const char* name, char32_t icon, const 
     return toolButton(parent, name, assets::iconText(icon), hint);
 }
 
+int pageBoxWidth(const QLineEdit& box) {
+    const QMargins margins = box.textMargins();
+    return box.fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestPageText)) +
+           margins.left() + margins.right() + kPageBoxPadding;
+}
+
 // A captioned group whose controls sit in one row.
 QHBoxLayout* group(QHBoxLayout* toolbar, QWidget* parent, const QString& caption,
                    QGroupBox** created = nullptr) {
     auto* const box = new QGroupBox(caption, parent);
     auto* const row = new QHBoxLayout(box);
-    row->setContentsMargins(6, 2, 6, 4);
-    row->setSpacing(4);
+    row->setContentsMargins(3, 2, 3, 4);
+    row->setSpacing(2);
     toolbar->addWidget(box);
     if (created != nullptr) {
         *created = box;
@@ -64,9 +75,10 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.PanelToolbar->setObjectName(QStringLiteral("PanelToolbar"));
     t.PanelToolbar->setFixedHeight(kToolbarHeight);
     QWidget* const panel = t.PanelToolbar;
+    // Tight margins: every group fits a window on a 1280 pixel wide screen.
     auto* const toolbar = new QHBoxLayout(panel);
-    toolbar->setContentsMargins(6, 2, 6, 2);
-    toolbar->setSpacing(6);
+    toolbar->setContentsMargins(2, 2, 2, 2);
+    toolbar->setSpacing(3);
 
     t.btnReturn = iconButton(panel, "btnReturn", U'\uF2F5', "Tutup Buku Dan Kembalikan Ke Rak");
     group(toolbar, panel, QStringLiteral("Selesai Baca"))->addWidget(t.btnReturn);
@@ -94,7 +106,7 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.edPage->setObjectName(QStringLiteral("edPage"));
     t.edPage->setReadOnly(true);  // shows the page; typing in it does nothing
     t.edPage->setAlignment(Qt::AlignCenter);
-    t.edPage->setFixedWidth(90);
+    t.edPage->setFixedWidth(pageBoxWidth(*t.edPage));
     t.edPage->setAccessibleName(QStringLiteral("Halaman"));
     t.btnNext = iconButton(panel, "btnNext", U'\uF054', "Ke Halaman Selanjutnya");
     QHBoxLayout* const navigation = group(toolbar, panel, QStringLiteral("Navigasi Halaman"));
@@ -128,7 +140,7 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.edSearch = new QLineEdit(panel);
     t.edSearch->setObjectName(QStringLiteral("edSearch"));
     t.edSearch->setToolTip(QStringLiteral("Lakukan Pencarian Kata"));
-    t.edSearch->setFixedWidth(180);
+    t.edSearch->setFixedWidth(kSearchBoxWidth);
     t.edSearch->setAccessibleName(QStringLiteral("Cari di buku"));
     t.btnSearchPrevious = iconButton(panel, "btnSearchPrevious", U'\uF077', "");
     t.btnSearchNext = iconButton(panel, "btnSearchNext", U'\uF078', "");
