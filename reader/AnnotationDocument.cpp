@@ -168,17 +168,27 @@ int entryColor(const Json& entry) {
     return integer(entry, "color");
 }
 
-PageRect readPoint(Json& entry) {
-    return rectOf(memberAdded(entry, "point", Json::object()));
+namespace {
+
+const Json& memberOrNull(const Json& entry, std::string_view key) {
+    static const Json none;
+    const Json* const found = member(entry, key);
+    return found != nullptr ? *found : none;
 }
 
-QPointF readInkStart(Json& entry) {
-    const Json& point = memberAdded(entry, "point", Json::object());
+}  // namespace
+
+PageRect pointOf(const Json& entry) {
+    return rectOf(memberOrNull(entry, "point"));
+}
+
+QPointF inkStartOf(const Json& entry) {
+    const Json& point = memberOrNull(entry, "point");
     return {number(point, "x"), number(point, "y")};
 }
 
-QVector<PageRect> readPointData(Json& entry) {
-    const Json& rects = memberAdded(entry, "point_data", Json::array());
+QVector<PageRect> pointDataOf(const Json& entry) {
+    const Json& rects = memberOrNull(entry, "point_data");
     QVector<PageRect> read;
     if (rects.is_array()) {
         read.reserve(static_cast<qsizetype>(rects.size()));
@@ -189,8 +199,8 @@ QVector<PageRect> readPointData(Json& entry) {
     return read;
 }
 
-QVector<QPointF> readDrawData(Json& entry) {
-    const Json& points = memberAdded(entry, "draw_data", Json::array());
+QVector<QPointF> drawDataOf(const Json& entry) {
+    const Json& points = memberOrNull(entry, "draw_data");
     QVector<QPointF> read;
     if (points.is_array()) {
         read.reserve(static_cast<qsizetype>(points.size()));
@@ -199,6 +209,54 @@ QVector<QPointF> readDrawData(Json& entry) {
         }
     }
     return read;
+}
+
+bool addMissingMembers(Json& entry) {
+    if (!entry.is_object()) {
+        return false;
+    }
+    const auto add = [&entry](const char* key, Json empty) {
+        Json& value = entry[key];
+        if (!value.is_null()) {
+            return false;
+        }
+        value = std::move(empty);
+        return true;
+    };
+    switch (annotationType(entry)) {
+        case AnnotationType::Rectangle:
+        case AnnotationType::Notes:
+            return add("point", Json::object());
+        case AnnotationType::Highlight:
+            return add("point_data", Json::array());
+        case AnnotationType::Ink: {
+            const bool point = add("point", Json::object());
+            return add("draw_data", Json::array()) || point;
+        }
+        case AnnotationType::Other:
+            break;
+    }
+    return false;
+}
+
+PageRect readPoint(Json& entry) {
+    memberAdded(entry, "point", Json::object());
+    return pointOf(entry);
+}
+
+QPointF readInkStart(Json& entry) {
+    memberAdded(entry, "point", Json::object());
+    return inkStartOf(entry);
+}
+
+QVector<PageRect> readPointData(Json& entry) {
+    memberAdded(entry, "point_data", Json::array());
+    return pointDataOf(entry);
+}
+
+QVector<QPointF> readDrawData(Json& entry) {
+    memberAdded(entry, "draw_data", Json::array());
+    return drawDataOf(entry);
 }
 
 NoteContent readNote(const Json& entry) {

@@ -80,6 +80,13 @@ QVector<PageRect> readPointData(Json& entry);
 // The points of an ink stroke after its start, in page space.
 QVector<QPointF> readDrawData(Json& entry);
 NoteContent readNote(const Json& entry);
+// The same readings without adding anything: a missing member reads as an empty one.
+PageRect pointOf(const Json& entry);
+QPointF inkStartOf(const Json& entry);
+QVector<PageRect> pointDataOf(const Json& entry);
+QVector<QPointF> drawDataOf(const Json& entry);
+// Adds what painting the entry reads and lacks (see above); true when something was added.
+bool addMissingMembers(Json& entry);
 
 // Building entries, keys in the order they are written.
 Json highlightEntry(int page, int color);

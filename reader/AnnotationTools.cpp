@@ -262,8 +262,7 @@ void AnnotationTools::serveHighlight(PdfView& view, int x, int y) {
                std::max(box.left, box.right), std::min(box.top, box.bottom)};
     }
     setBox(entry, box);
-    const std::size_t index =
-        AnnotationDocument(settings.AnnotationObject).append(std::move(entry));
+    const std::size_t index = settings.AnnotationObject.append(std::move(entry));
     fresh_ = EntryRef{settings.IdBaca, index};
     freshView_ = &view;
     host_.documentChanged(settings.IdBaca);
@@ -276,8 +275,7 @@ void AnnotationTools::serveRectangle(PdfView& view, int x, int y) {
     // The corners stay in drag order.
     const PageRect box = mappingOf(view).toPageRect(
         deviceRect(DragRect_.Left, DragRect_.Top, DragRect_.Right, DragRect_.Bottom));
-    AnnotationDocument(settings.AnnotationObject)
-        .append(rectangleEntry(view.pageIndex(), colors_.RectangleColor, box));
+    settings.AnnotationObject.append(rectangleEntry(view.pageIndex(), colors_.RectangleColor, box));
     host_.documentChanged(settings.IdBaca);
     host_.clickToolButton(ToolButton::Rectangle);
 }
@@ -300,7 +298,7 @@ void AnnotationTools::servePen(PdfView& view) {
         const auto [top, bottom] = std::minmax_element(ys.cbegin(), ys.cend());
         DragRect_ = {*left, *top, *right, *bottom};
         setBox(*ink, map.toPageRect(deviceRect(*left, *top, *right, *bottom)));
-        AnnotationDocument(settings.AnnotationObject).append(std::move(*ink));
+        settings.AnnotationObject.append(std::move(*ink));
         host_.documentChanged(settings.IdBaca);
     }
     host_.clickToolButton(ToolButton::Pen);
@@ -329,8 +327,8 @@ void AnnotationTools::PDFViewPaint(PdfView& view, QPainter& painter) {
             if (fresh_ && freshView_ == &view && fresh_->loan == settings->IdBaca) {
                 fresh = fresh_->index;
             }
-            paintAnnotations(painter, settings->AnnotationObject, view.pageIndex(), mappingOf(view),
-                             fresh);
+            paintAnnotations(painter, settings->AnnotationObject.paintPage(view.pageIndex()),
+                             mappingOf(view), fresh, &sprites_);
         }
         paintTransients(view, painter);
     } catch (const std::exception& failure) {
@@ -363,8 +361,7 @@ std::optional<std::size_t> AnnotationTools::hit(PdfView& view) {
     if (settings == nullptr || !settings->CurrentAnnotViewState) {
         return std::nullopt;
     }
-    return AnnotationDocument(settings->AnnotationObject)
-        .hitTest(view.pageIndex(), LastPointer_, mappingOf(view));
+    return settings->AnnotationObject.hitTest(view.pageIndex(), LastPointer_, mappingOf(view));
 }
 
 void AnnotationTools::PDFViewClick(PdfView& view) {
@@ -373,7 +370,7 @@ void AnnotationTools::PDFViewClick(PdfView& view) {
         if (!index) {
             return;
         }
-        Json& entry = AnnotationDocument(host_.settingsOf(view)->AnnotationObject).entry(*index);
+        Json& entry = host_.settingsOf(view)->AnnotationObject.entryToRead(*index);
         const PageMapping map = mappingOf(view);
         const PageRect box = readPoint(entry);
         const QPoint first = map.toDevice({box.left, box.top}).toPoint();
@@ -395,7 +392,7 @@ void AnnotationTools::PDFViewDblClick(PdfView& view) {
             return;
         }
         TReaderSettings& settings = *host_.settingsOf(view);
-        Json& entry = AnnotationDocument(settings.AnnotationObject).entry(*index);
+        const Json& entry = settings.AnnotationObject.entryToRead(*index);
         if (annotationType(entry) == AnnotationType::Notes) {
             ShownNote_ = EntryRef{settings.IdBaca, *index};
             if (notes_) {
@@ -428,8 +425,7 @@ void AnnotationTools::askToDelete(PdfView& view, std::size_t index) {
 
 void AnnotationTools::removeEntry(const std::string& loan, std::size_t index) {
     const AnnotatedBook book = host_.bookOfLoan(loan);
-    if (book.settings == nullptr ||
-        !AnnotationDocument(book.settings->AnnotationObject).removeAt(index)) {
+    if (book.settings == nullptr || !book.settings->AnnotationObject.removeAt(index)) {
         return;
     }
     follow(ShownNote_, loan, index);
@@ -449,8 +445,8 @@ void AnnotationTools::saveStickyNote(const NoteContent& note) {
     if (book.settings == nullptr) {
         return;
     }
-    AnnotationDocument(book.settings->AnnotationObject)
-        .append(noteEntry(StickyTarget_->page, note, StickyTarget_->box));
+    book.settings->AnnotationObject.append(
+        noteEntry(StickyTarget_->page, note, StickyTarget_->box));
     host_.documentChanged(StickyTarget_->loan);
     if (book.view != nullptr) {
         book.view->update();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reader/AnnotationDocument.h"
+#include "reader/AnnotationPainter.h"
 #include "reader/PageGeometry.h"
 
 class QPainter;
@@ -149,6 +150,8 @@ private:
     // The entry a delete question is about, while it is asked.
     std::optional<EntryRef> asking_;
     bool errorPending_ = false;
+    // The strokes of the last frame as images, for the next.
+    InkSprites sprites_;
 };
 
 }  // namespace library

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flows/BackgroundTask.h"
+#include "reader/AnnotationStore.h"
 #include "reader/ToolStates.h"
 
 namespace library {
@@ -21,7 +22,7 @@ struct TReaderSettings {
     ToolStates Tools;  // the six tool states
     std::string CurrentSearchKeyWord;
     bool AutoPageChange = true;
-    Json AnnotationObject;
+    AnnotationStore AnnotationObject;
     Json TextCopyObject;
     int IdleTime = 0;
     int CheckingTime = 0;

@@ -6,7 +6,8 @@
 //                 beside: the same frame with the annotations hidden (the page image alone)
 //   HighlightPage the release of a highlight drag over the whole page's text (52 lines) -> the
 //                 entry made and the next frame painted; beside: a frame of the page alone
-// Goals: Paint2000 under 8 ms a frame, HighlightPage under 30 ms from release to frame.
+//   PaintKinds    the 2,000 entries alone on an image, by kind, strokes from the images kept
+// Goals: Paint2000 under 4 ms a frame, HighlightPage under 30 ms from release to frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,8 +24,10 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "reader/AnnotationHost.h"
+#include "reader/AnnotationPainter.h"
 #include "reader/AnnotationTools.h"
 #include "reader/PdfView.h"
 #include "reader/ReaderSettings.h"
@@ -177,9 +180,20 @@ Json mixedDocument() {
 struct Side {
     double wall = 0;
     double best = 1e9;
+    std::vector<double> each;
     void add(double seconds) {
         wall += seconds;
         best = std::min(best, seconds);
+        each.push_back(seconds);
+    }
+    // On a shared machine the median says more of a frame than the mean.
+    double median() {
+        if (each.empty()) {
+            return 0;
+        }
+        const auto middle = each.begin() + static_cast<std::ptrdiff_t>(each.size() / 2);
+        std::nth_element(each.begin(), middle, each.end());
+        return *middle;
     }
 };
 
@@ -187,7 +201,7 @@ double secondsSince(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-void reportBeside(benchmark::State& state, const Side& measured, const Side& page) {
+void reportBeside(benchmark::State& state, Side& measured, Side& page) {
     const auto mean = [&](double seconds) {
         return seconds * 1e3 / static_cast<double>(state.iterations());
     };
@@ -195,6 +209,8 @@ void reportBeside(benchmark::State& state, const Side& measured, const Side& pag
     state.counters["with/alone"] = measured.wall / page.wall;
     state.counters["best_ms"] = measured.best * 1e3;
     state.counters["best_alone_ms"] = page.best * 1e3;
+    state.counters["median_ms"] = measured.median() * 1e3;
+    state.counters["median_alone_ms"] = page.median() * 1e3;
 }
 
 // The page alone: the same view with its annotations hidden.
@@ -226,6 +242,26 @@ void Paint2000_BesidePageAlone(benchmark::State& state) {
         state.ResumeTiming();
     }
     reportBeside(state, annotated, alone);
+}
+
+// The 2,000 entries' painting alone, on an image the view's size at the view's mapping, by kind
+// (argument: 0 highlights, 1 rectangles, 2 ink, 3 notes, 4 all): where a frame's time goes.
+void PaintKinds(benchmark::State& state) {
+    Book book;
+    book.settings.AnnotationObject = mixedDocument();
+    const PageMapping map = book.view.pageMapping();
+    AnnotationPage page = book.settings.AnnotationObject.paintPage(0);
+    if (state.range(0) < 4) {
+        const auto kind = static_cast<AnnotationType>(state.range(0));
+        page.entries.removeIf([kind](const DrawnAnnotation& drawn) { return drawn.type != kind; });
+    }
+    QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    InkSprites sprites;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        paintAnnotations(painter, page, map, std::nullopt, &sprites);
+    }
 }
 
 void send(PdfView& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
@@ -262,7 +298,7 @@ void HighlightPage_BesidePageAlone(benchmark::State& state) {
         highlight.add(seconds);
 
         state.PauseTiming();
-        const Json& data = book.settings.AnnotationObject["data"];
+        const Json& data = book.settings.AnnotationObject.at("data");
         if (data.size() != 1 ||
             data[0]["point_data"].size() != static_cast<std::size_t>(lines.size())) {
             state.SkipWithError("no highlight over the page");
@@ -279,6 +315,7 @@ BENCHMARK(Paint2000_BesidePageAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+BENCHMARK(PaintKinds)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(HighlightPage_BesidePageAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -94,7 +94,7 @@ public:
     const Json* annotationsOf(const std::string& loan) const {
         for (const auto& [tab, settings] : reader().TabSettings()) {
             if (settings.IdBaca == loan) {
-                return &settings.AnnotationObject;
+                return &settings.AnnotationObject.json();
             }
         }
         return nullptr;

@@ -132,7 +132,7 @@ protected:
     }
     void documentChanged(const std::string& loan) override {
         // Once the change is in: the document as the reader's journal would take it now.
-        documentChanges.push_back({loan, settings ? settings->AnnotationObject : Json()});
+        documentChanges.push_back({loan, settings ? settings->AnnotationObject.json() : Json()});
     }
     void activity(const std::string& loan) override { activities.push_back(loan); }
 
