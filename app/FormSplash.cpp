@@ -10,6 +10,7 @@
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
+#include "service/StartupTrace.h"
 
 namespace library {
 
@@ -50,7 +51,10 @@ void TFormSplash::FormShow() {
     }
     formShown_ = true;
     completed_ = false;
-    service_ = std::make_unique<TFoliraLib>(dialogs_, options_);
+    // The folder is re-created while the version check waits for its answer and the main window
+    // is built; the partner settings' request joins it before the folder is first read.
+    service_ =
+        std::make_unique<TFoliraLib>(dialogs_, options_, TFoliraLib::DataFolderStart::InBackground);
     if (service_->isAnotherInstanceRunning()) {
         // The context has told the member; this instance leaves the other one's folder alone.
         mustEnd_ = true;
@@ -69,7 +73,9 @@ void TFormSplash::FormShow() {
 // Worker thread: touches no window. The offer is written before the message is posted; the main
 // thread reads it only after the check has ended.
 void TFormSplash::RequestAppVersion(TaskContext& context) {
+    startup_trace::mark("version check sent");
     const std::optional<Json> answer = service_->checkAppVersionRequest();
+    startup_trace::mark("version check answered");
     if (!answer) {
         return;  // not a JSON object: the start goes on as after "200"
     }

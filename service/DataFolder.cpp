@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "service/StartupTrace.h"
+
 namespace library::data_folder {
 
 namespace fs = std::filesystem;
@@ -145,6 +147,7 @@ void unzipViewerFile(const std::string& baseFolder, const std::string& archiveFi
 }
 
 void provision(const std::string& dataPath, std::span<const std::byte> archive) {
+    startup_trace::mark("data folder begun");
     const fs::path folder = pathOf(dataPath);
     if (fs::exists(folder)) {
         deleteDirectory(dataPath);
@@ -171,6 +174,26 @@ void provision(const std::string& dataPath, std::span<const std::byte> archive) 
     }
     if (writeFailure) {
         throw *writeFailure;
+    }
+    startup_trace::mark("data folder re-created");
+}
+
+Provisioning::Provisioning(std::string dataPath, std::span<const std::byte> archive)
+    : done_(std::async(std::launch::async,
+                       [path = std::move(dataPath), archive] { provision(path, archive); })) {}
+
+Provisioning::~Provisioning() {
+    try {
+        wait();
+    } catch (const std::exception&) {
+        // Reported by whoever waited first, or by nobody: the folder is left as it is.
+    }
+}
+
+void Provisioning::wait() {
+    const std::scoped_lock lock(mutex_);
+    if (done_.valid()) {
+        done_.get();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <future>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -21,5 +23,23 @@ void unzipViewerFile(const std::string& baseFolder, const std::string& archiveFi
 // it, removing "view.zip" in any case. A folder that could not be deleted is left as it is.
 // Throws std::runtime_error describing the first failure.
 void provision(const std::string& dataPath, std::span<const std::byte> archive);
+
+// provision() on a thread of its own, so the start-up's other work goes on meanwhile. The archive
+// must outlive the object. Destroying it waits for the thread.
+class Provisioning {
+public:
+    Provisioning(std::string dataPath, std::span<const std::byte> archive);
+    ~Provisioning();
+    Provisioning(const Provisioning&) = delete;
+    Provisioning& operator=(const Provisioning&) = delete;
+
+    // Waits until the folder is re-created. The first call throws provision()'s failure, if any;
+    // later calls return at once. Safe from any thread.
+    void wait();
+
+private:
+    std::mutex mutex_;
+    std::future<void> done_;
+};
 
 }  // namespace library::data_folder

@@ -12,7 +12,7 @@
 
 namespace library {
 
-TFoliraLib::TFoliraLib(IDialogs& dialogs, ServiceOptions options)
+TFoliraLib::TFoliraLib(IDialogs& dialogs, ServiceOptions options, DataFolderStart dataFolderStart)
     : dialogs_(dialogs), options_(std::move(options)) {
     // Before any worker thread sends a request: libcurl's global set-up is not thread-safe.
     try {
@@ -21,10 +21,12 @@ TFoliraLib::TFoliraLib(IDialogs& dialogs, ServiceOptions options)
         // Every request then answers the set-up failure itself.
     }
     UUID_ = GetHardDiskSerial();
-    checkDataFolder();
+    checkDataFolder(dataFolderStart);
 }
 
 TFoliraLib::~TFoliraLib() {
+    // The folder is deleted only once its re-creation has ended.
+    provisioning_.reset();
     // Only the holder of the lock deletes the folder: never under a running instance.
     if (instanceLock_ && instanceLock_->isHeld() && !DataPath_.empty()) {
         DeleteDirectory(DataPath_);
@@ -60,6 +62,12 @@ std::string TFoliraLib::GetHardDiskSerial() {
 }
 
 void TFoliraLib::checkDataFolder() {
+    checkDataFolder(DataFolderStart::Now);
+}
+
+void TFoliraLib::checkDataFolder(DataFolderStart start) {
+    // Never two re-creations of the one folder at once.
+    provisioning_.reset();
     try {
         const std::string appPath = getAppPath();
         DataPath_ = appPath + std::string(build_settings::AppCode);
@@ -84,10 +92,30 @@ void TFoliraLib::checkDataFolder() {
                 // it is, now and at shutdown.
                 throw std::runtime_error(instanceLock_->failure());
         }
-        data_folder::provision(DataPath_, assets::viewerArchive());
+        if (start == DataFolderStart::InBackground) {
+            provisioning_ =
+                std::make_unique<data_folder::Provisioning>(DataPath_, assets::viewerArchive());
+        } else {
+            data_folder::provision(DataPath_, assets::viewerArchive());
+        }
     } catch (const std::exception& failure) {
-        dialogs_.error(std::string("Error Exception #2857: ") + failure.what());
+        reportDataFolderFailure(failure);
     }
+}
+
+void TFoliraLib::waitForDataFolder() {
+    if (!provisioning_) {
+        return;
+    }
+    try {
+        provisioning_->wait();
+    } catch (const std::exception& failure) {
+        reportDataFolderFailure(failure);
+    }
+}
+
+void TFoliraLib::reportDataFolderFailure(const std::exception& failure) {
+    dialogs_.error(std::string("Error Exception #2857: ") + failure.what());
 }
 
 void TFoliraLib::unzipViewerFile(const std::string& baseFolder, const std::string& archiveFile) {

@@ -18,6 +18,9 @@ namespace library {
 class IBrowserView;
 class IDialogs;
 class InstanceLock;
+namespace data_folder {
+class Provisioning;
+}
 
 // One cached service answer; empty until the first answer of its kind.
 using JsonSlot = std::optional<Json>;
@@ -26,9 +29,14 @@ using JsonSlot = std::optional<Json>;
 // what the service last answered to each kind of request. One instance per run.
 class TFoliraLib {
 public:
+    // When the data folder's re-creation has ended: within the constructor, or on a thread of its
+    // own that waitForDataFolder() joins.
+    enum class DataFolderStart { Now, InBackground };
+
     // Derives the device identity, then re-creates the data folder from the page-asset archive.
     // Failures are reported through the dialogs; construction itself does not fail.
-    explicit TFoliraLib(IDialogs& dialogs, ServiceOptions options = {});
+    explicit TFoliraLib(IDialogs& dialogs, ServiceOptions options = {},
+                        DataFolderStart dataFolderStart = DataFolderStart::Now);
     // Deletes the data folder (only when this instance holds its lock), then releases the answers.
     virtual ~TFoliraLib();
     TFoliraLib(const TFoliraLib&) = delete;
@@ -50,6 +58,9 @@ public:
     std::string getAppPath() const;
     static std::string GetHardDiskSerial();
     void checkDataFolder();
+    // Returns once the data folder is re-created; the first call after a failed re-creation in the
+    // background reports it. Anything that reads the folder calls it first.
+    void waitForDataFolder();
     static void unzipViewerFile(const std::string& baseFolder, const std::string& archiveFile);
     static void DeleteDirectory(const std::string& folder);
 
@@ -186,6 +197,8 @@ private:
     Json serviceGet(const std::string& path, HeaderSet headers, std::string_view tag) const;
     Json regionList(const std::string& path) const;
     Json lowerRegionList(std::string_view folder, const std::string& parentId) const;
+    void checkDataFolder(DataFolderStart start);
+    void reportDataFolderFailure(const std::exception& failure);
 
     IDialogs& dialogs_;
     const ServiceOptions options_;
@@ -193,6 +206,7 @@ private:
     std::string UUID_;
     UserProperties user_;
     std::unique_ptr<InstanceLock> instanceLock_;
+    std::unique_ptr<data_folder::Provisioning> provisioning_;
     bool anotherInstanceRunning_ = false;
     // 1 until the first home page of the run has been written: only that one opens the
     // introduction dialog.

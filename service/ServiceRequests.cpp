@@ -4,6 +4,7 @@
 
 #include "BuildSettings.h"
 #include "service/FoliraLib.h"
+#include "service/StartupTrace.h"
 #include "service/StyleRewrite.h"
 
 namespace library {
@@ -143,6 +144,9 @@ std::optional<Json> TFoliraLib::checkAppVersionRequest() const {
 
 Json TFoliraLib::getClientJson() {
     constexpr std::string_view kTag = "#355 ";
+    // The partner's colours go into the folder's style sheet: it must be complete by now.
+    waitForDataFolder();
+    startup_trace::mark("partner settings sent");
     Json answer;
     try {
         answer = serviceGet("/api/wl/mitra", HeaderSet::ClientOsUuid, kTag);
@@ -158,6 +162,7 @@ Json TFoliraLib::getClientJson() {
         answer = ErrorAnswer(kTag, failure.what());
     }
     ClientJson = answer;
+    startup_trace::mark("partner settings answered");
     return answer;
 }
 

@@ -1,11 +1,15 @@
-// Cold start (process start to the login page loaded) and login to the home page shown, each
-// beside a bare Qt WebEngine view loading a local page in the same run; every catalogue page from
+// Cold start (process start to the login page loaded) beside a bare Qt WebEngine view started
+// in the same way loading a copy of the same login page with its assets, alternating in the same
+// run, with the time of each start-up stage; login to the home page shown beside a bare view
+// loading a small local page in the same run; every catalogue page from
 // its message to the page shown, beside a bare view loading a copy of the same page file
 // (counter bare_ms); and borrowing a book from its detail page to the reader's first page ready,
 // beside a bare Qt PDF load and render of the same bytes at the same size (counter bare_ms).
 //
 //   client_bench [benchmark options]           the measurements (spawns itself for cold starts)
-//   client_bench --child=client SERVICE DIR    one client start to the login page, prints "ready"
+//   client_bench --child=client SERVICE DIR [COPY]
+//       one client start to the login page; prints "ready", then its stages ("stage MS NAME",
+//       from the launch); copies the data folder to COPY when given
 //   client_bench --child=bare PAGE             one bare view loading PAGE, prints "ready"
 #include <benchmark/benchmark.h>
 
@@ -18,11 +22,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWebEngineView>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/client/ClientDriver.h"
@@ -30,6 +39,7 @@
 #include "reader/PdfView.h"
 #include "reader/Reader.h"
 #include "service/FoliraLib.h"
+#include "service/StartupTrace.h"
 
 namespace {
 
@@ -39,17 +49,60 @@ using namespace library::bench;
 std::string g_serviceUrl;
 QString g_tempRoot;
 QString g_barePage;
+QString g_loginPageCopy;
 
 // ---- children: one process start each ----
 
-int runClientChild(const std::string& serviceUrl, const std::string& dataParent) {
+// The parent's steady clock when it launched the child (the same clock in both on one machine).
+constexpr const char* kLaunchVariable = "CLIENT_BENCH_LAUNCH_NS";
+
+using Clock = std::chrono::steady_clock;
+
+double msSinceLaunch() {
+    const char* const launch = std::getenv(kLaunchVariable);
+    if (launch == nullptr) {
+        return 0;
+    }
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+    return static_cast<double>(now.count() - std::atoll(launch)) / 1e6;
+}
+
+std::mutex g_stagesMutex;
+std::vector<std::pair<double, std::string>> g_stages;
+
+void recordStage(std::string_view stage) noexcept {
+    try {
+        const double at = msSinceLaunch();
+        const std::scoped_lock lock(g_stagesMutex);
+        g_stages.emplace_back(at, std::string(stage));
+    } catch (...) {
+        // A lost mark only shortens the breakdown.
+    }
+}
+
+int runClientChild(const std::string& serviceUrl, const std::string& dataParent,
+                   const std::string& copyTo) {
+    startup_trace::listen(recordStage);
     ClientDriver client(serviceUrl, dataParent);
     if (!client.startToLoginPage()) {
         std::fprintf(stderr, "no login page: %s\n", client.dialogs.last.c_str());
         return 1;
     }
     std::printf("ready\n");
+    startup_trace::listen(nullptr);
+    {
+        const std::scoped_lock lock(g_stagesMutex);
+        for (const auto& [at, stage] : g_stages) {
+            std::printf("stage %.1f %s\n", at, stage.c_str());
+        }
+    }
     std::fflush(stdout);
+    if (!copyTo.empty()) {
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(client.main().service().DataPath()), fs::path(copyTo),
+                 fs::copy_options::recursive);
+    }
     return 0;
 }
 
@@ -68,13 +121,22 @@ int runBareChild(const QString& page) {
     return 0;
 }
 
-// Wall time from starting a child to its "ready" line.
-double timeChild(const QStringList& arguments) {
+// The stages one child passed, in milliseconds from its launch.
+using Stages = std::vector<std::pair<double, std::string>>;
+
+// Wall time from starting a child to its "ready" line; the stages it printed after it go to
+// `stages` when given.
+double timeChild(const QStringList& arguments, Stages* stages = nullptr) {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
     child.setArguments(arguments);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QElapsedTimer timer;
+    const auto launch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+    environment.insert(QString::fromLatin1(kLaunchVariable), QString::number(launch.count()));
+    child.setProcessEnvironment(environment);
     timer.start();
     child.start();
     while (!child.canReadLine()) {
@@ -86,17 +148,75 @@ double timeChild(const QStringList& arguments) {
     if (child.readLine().trimmed() != "ready") {
         throw std::runtime_error("the child failed");
     }
-    child.waitForFinished(30'000);
+    if (!child.waitForFinished(60'000) || child.exitCode() != 0) {
+        throw std::runtime_error("the child did not end well");
+    }
+    while (stages != nullptr && child.canReadLine()) {
+        const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+        if (words.size() >= 3 && words.front() == "stage") {
+            stages->emplace_back(words.at(1).toDouble(), words.mid(2).join(' ').toStdString());
+        }
+    }
     return seconds;
 }
 
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {values.front(), median, values.back()};
+}
+
+// Each iteration starts the client to its login page, then a bare view loading a copy of the same
+// login page, so both meet the same machine load; the iteration time is the client's.
 void ColdStart_ClientToLoginPage(benchmark::State& state) {
     int run = 0;
+    std::vector<double> client;
+    std::vector<double> bare;
+    std::map<std::string, std::vector<double>> stageTimes;
+    std::vector<std::string> stageOrder;
     for (auto _ : state) {
         const QString parent = g_tempRoot + QStringLiteral("/cold-%1").arg(++run);
-        state.SetIterationTime(timeChild(
-            {QStringLiteral("--child=client"), QString::fromStdString(g_serviceUrl), parent}));
+        Stages stages;
+        client.push_back(timeChild(
+            {QStringLiteral("--child=client"), QString::fromStdString(g_serviceUrl), parent},
+            &stages));
+        state.SetIterationTime(client.back());
+        for (const auto& [at, stage] : stages) {
+            if (!stageTimes.contains(stage)) {
+                stageOrder.push_back(stage);
+            }
+            stageTimes[stage].push_back(at);
+        }
+        state.PauseTiming();
+        bare.push_back(timeChild({QStringLiteral("--child=bare"), g_loginPageCopy}));
+        state.ResumeTiming();
     }
+    const Spread clientMs = spreadOf(client);
+    const Spread bareMs = spreadOf(bare);
+    state.counters["client_min_ms"] = clientMs.min * 1e3;
+    state.counters["client_median_ms"] = clientMs.median * 1e3;
+    state.counters["client_max_ms"] = clientMs.max * 1e3;
+    state.counters["bare_login_min_ms"] = bareMs.min * 1e3;
+    state.counters["bare_login_median_ms"] = bareMs.median * 1e3;
+    state.counters["bare_login_max_ms"] = bareMs.max * 1e3;
+    state.counters["client/bare"] = bareMs.median > 0 ? clientMs.median / bareMs.median : 0;
+    std::printf("cold start stages, median ms from the launch (of %zu starts):\n", client.size());
+    for (const std::string& stage : stageOrder) {
+        const Spread at = spreadOf(stageTimes[stage]);
+        std::printf("  %8.1f  (%6.1f .. %6.1f)  %s\n", at.median, at.min, at.max, stage.c_str());
+    }
+    std::fflush(stdout);
 }
 
 void ColdStart_BareViewLocalPage(benchmark::State& state) {
@@ -415,7 +535,7 @@ void Borrow_ToFirstPageShown(benchmark::State& state) {
 BENCHMARK(ColdStart_ClientToLoginPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 BENCHMARK(ColdStart_BareViewLocalPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -479,8 +599,9 @@ int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (first == "--child=client" && argc == 4) {
-        return runClientChild(argv[2], argv[3]);
+    if (first == "--child=client" && (argc == 4 || argc == 5)) {
+        recordStage("QApplication made");
+        return runClientChild(argv[2], argv[3], argc == 5 ? argv[4] : "");
     }
     if (first == "--child=bare" && argc == 3) {
         return runBareChild(QString::fromLocal8Bit(argv[2]));
@@ -500,6 +621,11 @@ int main(int argc, char** argv) {
     }
     ReferenceService service;
     g_serviceUrl = service.baseUrl();
+    // The same login page with its assets, copied from a client's data folder beside the others.
+    const QString loginFolder = g_tempRoot + QStringLiteral("/login-copy");
+    timeChild({QStringLiteral("--child=client"), QString::fromStdString(g_serviceUrl),
+               g_tempRoot + QStringLiteral("/cold-0"), loginFolder});
+    g_loginPageCopy = loginFolder + QStringLiteral("/login.html");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

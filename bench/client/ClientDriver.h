@@ -21,6 +21,7 @@
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
+#include "service/StartupTrace.h"
 
 namespace library::bench {
 
@@ -87,8 +88,16 @@ public:
         if (shell_->start() != ClientShell::Start::Ready) {
             return false;
         }
+        startup_trace::mark("window built, version check ended");
         home_ = std::make_unique<PageWatch>(view());
+        QObject::connect(view()->page(), &QWebEnginePage::loadStarted, view(), [this] {
+            startup_trace::mark(("load started " + view()->url().fileName()).toStdString());
+        });
+        QObject::connect(view()->page(), &QWebEnginePage::loadFinished, view(), [this] {
+            startup_trace::mark(("loaded " + view()->url().fileName()).toStdString());
+        });
         shell_->showMainWindow();
+        startup_trace::mark("window shown");
         return waitUntil([this] { return home_->shows("/login.html"); });
     }
     // Login through the home page loaded and its sections in place.

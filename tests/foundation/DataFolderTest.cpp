@@ -99,6 +99,51 @@ TEST_F(DataFolder, FreshStartCreatesMissingParentsAndExtractsEveryPageAsset) {
     EXPECT_NE(style.find("[WARNA_HOVER_BUTTON_LOGIN]"), std::string::npos);
 }
 
+// At start-up the folder is re-created on a thread of its own; whoever reads it waits first.
+TEST_F(DataFolder, ReCreatedInTheBackgroundIsCompleteOnceWaitedFor) {
+    const fs::path folder = u8path(parent) / std::string(build_settings::AppCode);
+    writeFile(folder / "index.html", "left over");
+    writeFile(folder / "loading.html", "tampered");
+
+    TFoliraLib service(dialogs, options(), TFoliraLib::DataFolderStart::InBackground);
+    service.waitForDataFolder();
+
+    EXPECT_TRUE(dialogs.shown().empty()) << dialogs.texts().front();
+    EXPECT_FALSE(fs::exists(folder / "index.html"));
+    EXPECT_FALSE(fs::exists(folder / "view.zip"));
+    EXPECT_NE(readFile(folder / "loading.html").find("<html"), std::string::npos);
+    for (const char* asset : kPageAssets) {
+        EXPECT_TRUE(fs::is_regular_file(folder / asset)) << asset;
+    }
+}
+
+TEST_F(DataFolder, BackgroundFailureIsThrownByTheFirstWaitOnly) {
+    const std::string dataPath = parent + "/broken";
+    const std::string notAnArchive = "this is not a zip archive";
+    data_folder::Provisioning provisioning(
+        dataPath, std::as_bytes(std::span(notAnArchive.data(), notAnArchive.size())));
+
+    EXPECT_THROW(provisioning.wait(), std::runtime_error);
+    EXPECT_NO_THROW(provisioning.wait());
+    // The archive file goes whatever happened.
+    EXPECT_TRUE(fs::is_directory(u8path(dataPath)));
+    EXPECT_FALSE(fs::exists(u8path(dataPath) / "view.zip"));
+}
+
+// Destroyed at once, while the folder is still being filled: nothing may be written after the
+// folder was deleted.
+TEST_F(DataFolder, BackgroundReCreationEndsBeforeTheFolderIsDeleted) {
+    for (int run = 0; run < 5; ++run) {
+        std::string dataPath;
+        {
+            const TFoliraLib service(dialogs, options(), TFoliraLib::DataFolderStart::InBackground);
+            dataPath = service.DataPath();
+        }
+        EXPECT_FALSE(fs::exists(u8path(dataPath))) << "run " << run;
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
 TEST_F(DataFolder, DefaultsToTheMembersApplicationDataFolder) {
     const TFoliraLib service(dialogs);
     const fs::path expected =
