@@ -6,12 +6,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "account/FormForgotPass.h"
+#include "account/FormRegistrasi.h"
 #include "app/FormAbout.h"
 #include "app/FormBookmark.h"
 #include "app/FormMain.h"
 #include "app/FormSplash.h"
-#include "account/FormForgotPass.h"
-#include "account/FormRegistrasi.h"
+#include "app/WebEngineBrowserView.h"
 #include "flows/BackgroundTask.h"
 #include "reader/FormAnnotSettings.h"
 #include "reader/FormInfoBuku.h"
@@ -24,7 +25,10 @@
 namespace library {
 
 ClientShell::ClientShell(IDialogs& dialogs, ServiceOptions service, ShellHooks hooks)
-    : dialogs_(dialogs), serviceOptions_(std::move(service)), hooks_(std::move(hooks)) {}
+    : dialogs_(dialogs), serviceOptions_(std::move(service)), hooks_(std::move(hooks)) {
+    // Before the first view: the engine reads its process model once, when it starts.
+    WebEngineBrowserView::shareRendererProcesses();
+}
 
 ClientShell::~ClientShell() {
     // No task body may outlive the windows and the service context it uses.

@@ -65,6 +65,28 @@ ScriptBridge::ScriptBridge(QWebEnginePage* page, std::string dataPath, Handler h
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     page->scripts().insert(script);
+
+    // A renderer that replaces a dead one is not always handed the page's scripts (Qt WebEngine
+    // 6.4, with pages sharing the renderer): the page reloaded after the crash then gets the
+    // bridge once it has loaded. What the page asked of `app` while loading is lost; what the
+    // member does from then on reaches the client.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                rendererReplaced_ = status != QWebEnginePage::NormalTerminationStatus;
+            });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+        if (!loaded || !rendererReplaced_ || !page_) {
+            return;
+        }
+        rendererReplaced_ = false;
+        page_->runJavaScript(QStringLiteral("typeof app"), QWebEngineScript::MainWorld,
+                             [page = page_](const QVariant& type) {
+                                 if (page && type.toString() == QLatin1String("undefined")) {
+                                     page->runJavaScript(injectedScript(),
+                                                         QWebEngineScript::MainWorld);
+                                 }
+                             });
+    });
 }
 
 bool ScriptBridge::isDataFolderPage(const QUrl& url, const QString& dataPath) {

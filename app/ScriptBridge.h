@@ -42,6 +42,8 @@ private:
     const QString dataPath_;
     Handler handler_;
     QWebChannel* channel_;
+    // The page's renderer ended abnormally since the page last finished loading.
+    bool rendererReplaced_ = false;
 };
 
 }  // namespace library

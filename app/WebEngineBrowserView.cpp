@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -18,6 +19,10 @@ public:
     explicit ScriptGate(QWebEngineView* view) : QObject(view), view_(view) {
         QObject::connect(view->page(), &QWebEnginePage::loadingChanged, this,
                          [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
+        QObject::connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
+                         [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                             rendererEnded(status);
+                         });
     }
 
     // A load or reload was asked for: scripts wait for the navigation that starts after it. A
@@ -26,6 +31,16 @@ public:
     void navigationRequested() {
         awaiting_ = true;
         started_ = view_->page()->isLoading();
+    }
+
+    // The renderer showing the page is gone: the page is blank until it is loaded again. The reload
+    // waits for the event loop, since the engine reports the end while still tearing it down.
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status) {
+        if (status == QWebEnginePage::NormalTerminationStatus || view_->url().isEmpty()) {
+            return;
+        }
+        navigationRequested();
+        QTimer::singleShot(0, view_, [view = view_] { view->reload(); });
     }
 
     void run(const QString& script) {
@@ -60,6 +75,19 @@ private:
     bool started_ = false;
     QStringList waitingScripts_;
 };
+
+void WebEngineBrowserView::shareRendererProcesses() {
+    static constexpr char kVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    static constexpr char kSwitch[] = "--renderer-process-limit=1";
+    const QString flags = qEnvironmentVariable(kVariable);
+    if (flags.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(QLatin1String(kSwitch))) {
+        return;
+    }
+    const QString joined = flags.trimmed().isEmpty()
+                               ? QLatin1String(kSwitch)
+                               : flags.trimmed() + QLatin1Char(' ') + QLatin1String(kSwitch);
+    qputenv(kVariable, joined.toLocal8Bit());
+}
 
 WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view)
     : view_(view), gate_(new ScriptGate(view)) {

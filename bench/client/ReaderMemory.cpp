@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -36,10 +38,28 @@ long pssOf(const QString& pid) {
     return 0;
 }
 
+// What a process is: the engine names its helpers' role with --type= on their command line.
+QString roleOf(const QString& pid, const QString& self) {
+    if (pid == self) {
+        return QStringLiteral("client");
+    }
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("?");
+    }
+    for (const QByteArray& argument : file.readAll().split('\0')) {
+        if (argument.startsWith("--type=")) {
+            return QString::fromLatin1(argument.mid(7));
+        }
+    }
+    return QStringLiteral("other");
+}
+
 // This process and every process whose parent chain leads to it (the engine's helpers), in MB,
 // leaving out the reference service this process started, which stands in for the online service;
-// `own` receives this process's share.
-long totalPssMegabytes(const ReferenceService& service, long* own = nullptr) {
+// `own` receives this process's share. With `breakdown`, each process's role and share is printed.
+long totalPssMegabytes(const ReferenceService& service, long* own = nullptr,
+                       bool breakdown = false) {
     const QString self = QString::number(QCoreApplication::applicationPid());
     const QString leftOut = QString::number(service.processId());
     std::vector<QString> family{self};
@@ -64,7 +84,12 @@ long totalPssMegabytes(const ReferenceService& service, long* own = nullptr) {
     }
     long kilobytes = 0;
     for (const QString& pid : family) {
-        kilobytes += pssOf(pid);
+        const long share = pssOf(pid);
+        kilobytes += share;
+        if (breakdown) {
+            std::printf("    %-10s pid %-8s %6ld MB\n", qPrintable(roleOf(pid, self)),
+                        qPrintable(pid), share / 1024);
+        }
     }
     if (own != nullptr) {
         *own = pssOf(self) / 1024;
@@ -147,7 +172,13 @@ int main(int argc, char** argv) {
     }
     settle(2000);
     long everythingOwn = 0;
-    const long everything = totalPssMegabytes(service, &everythingOwn);
+    std::printf("renderer process of each view:");
+    for (const BrowserViewId id : kAllBrowserViews) {
+        std::printf(" Chromium%d=%lld", static_cast<int>(id) + 1,
+                    static_cast<long long>(window.Chromium(id)->page()->renderProcessPid()));
+    }
+    std::printf("\nper process, seven views used and three books open:\n");
+    const long everything = totalPssMegabytes(service, &everythingOwn, true);
     std::printf("views used: %s; books open: %d (%d, %d, %d pages)\n",
                 pages && content ? "all seven" : "not all", opened, books[0].first, books[1].first,
                 books[2].first);
@@ -155,7 +186,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %6ld MB (client process %ld MB)\n", "seven views used, no book", viewsUsed,
                 viewsOwn);
     std::printf("%-52s %6ld MB (client process %ld MB)\n",
-                "seven views used, three books open (goal <= 500)", everything, everythingOwn);
+                "seven views used, three books open (goal <= 350)", everything, everythingOwn);
     window.reader().returnAllBooks([] {});
     waitUntil([&] { return window.reader().OpenBookCount() == 0; });
     settle(1500);
