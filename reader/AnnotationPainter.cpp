@@ -192,6 +192,11 @@ const QImage* InkSprites::sprite(int color, const QVector<QPoint>& points, QSize
     if (const auto kept = current_.constFind(shape); kept != current_.cend()) {
         return &*kept;
     }
+    const qsizetype bytes = qsizetype{size.width()} * size.height() * 4;
+    if (currentBytes_ + bytes > kMaxBytes) {
+        return nullptr;
+    }
+    currentBytes_ += bytes;
     QImage image = previous_.take(shape);
     if (image.isNull()) {
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -206,6 +211,7 @@ const QImage* InkSprites::sprite(int color, const QVector<QPoint>& points, QSize
 
 void InkSprites::frameDone() {
     previous_ = std::exchange(current_, {});
+    currentBytes_ = 0;
 }
 
 const QImage& noteIcon() {

@@ -33,6 +33,8 @@ class InkSprites {
 public:
     // Strokes wider or taller than this are traced each time.
     static constexpr int kMaxSide = 160;
+    // The images one frame keeps, at most; strokes past it are traced each time.
+    static constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
 
     struct Shape {
         int color = 0;
@@ -47,6 +49,7 @@ public:
 private:
     QHash<Shape, QImage> current_;
     QHash<Shape, QImage> previous_;
+    qsizetype currentBytes_ = 0;
 };
 std::size_t qHash(const InkSprites::Shape& shape, std::size_t seed = 0);
 
