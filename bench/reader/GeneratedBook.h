@@ -13,7 +13,8 @@
 
 namespace library::bench {
 
-// Dense pages of words in lines, like a book's body text; the keyword on the last page only.
+// Dense pages of words in lines, like a book's body text; the keyword, when given, on the last
+// page only.
 inline QByteArray makeBook(int pages, const QString& keyword) {
     static const char* const words[] = {
         "buku", "perpustakaan", "membaca", "halaman", "pengetahuan", "sejarah", "bahasa",
@@ -39,7 +40,7 @@ inline QByteArray makeBook(int pages, const QString& keyword) {
         }
         for (int line = 0; line < 52; ++line) {
             QString text;
-            if (page == pages - 1 && line == 30) {
+            if (page == pages - 1 && line == 30 && !keyword.isEmpty()) {
                 text = keyword + ' ';
             }
             while (text.size() < 78) {

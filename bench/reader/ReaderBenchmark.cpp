@@ -11,11 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QPageLayout>
-#include <QPainter>
 #include <QPdfDocument>
-#include <QPdfWriter>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +19,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
+#include "bench/reader/GeneratedBook.h"
 #include "reader/PdfView.h"
 
 namespace {
@@ -35,41 +31,8 @@ using library::PdfView;
 constexpr int kPages = 300;
 const QSize kViewSize(1000, 800);
 
-// Dense pages of words in lines, like a book's body text.
 QByteArray makeBook() {
-    static const char* const words[] = {
-        "buku", "perpustakaan", "membaca", "halaman", "pengetahuan", "sejarah", "bahasa",
-        "anak", "sekolah",      "kota",    "desa",    "penulis",     "cerita",  "waktu",
-        "dan",  "yang",         "di",      "dari",    "untuk",       "dengan",  "ini",
-        "itu",  "pada",         "adalah",  "tidak",   "akan",        "juga",    "sebagai"};
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&out);
-    writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
-                                     QPageLayout::Point));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Noto Serif"));
-    font.setPointSizeF(10.5);
-    painter.setFont(font);
-    for (int page = 0; page < kPages; ++page) {
-        if (page > 0) {
-            writer.newPage();
-        }
-        for (int line = 0; line < 52; ++line) {
-            QString text;
-            while (text.size() < 78) {
-                text += QString::fromLatin1(words[pick(random)]) + ' ';
-            }
-            painter.drawText(QPointF(60, 70 + line * 14), text.trimmed());
-        }
-        painter.drawText(QPointF(290, 810), QString::number(page + 1));
-    }
-    painter.end();
-    return bytes;
+    return library::bench::makeBook(kPages, QString());
 }
 
 const QByteArray& book() {
