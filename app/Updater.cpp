@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QString>
 
-#include "reader/HelperPrograms.h"
+#include "service/HelperPrograms.h"
 
 namespace library::updater {
 

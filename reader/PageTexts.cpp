@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "reader/HelperPrograms.h"
 #include "reader/PageTextProcesses.h"
 #include "service/Cancellation.h"
+#include "service/HelperPrograms.h"
 
 namespace library {
 namespace {

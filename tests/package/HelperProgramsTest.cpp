@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "reader/HelperPrograms.h"
+#include "service/HelperPrograms.h"
 
 namespace library {
 namespace {

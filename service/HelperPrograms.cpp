@@ -1,4 +1,4 @@
-#include "reader/HelperPrograms.h"
+#include "service/HelperPrograms.h"
 
 #include <QCoreApplication>
 #include <QDir>
