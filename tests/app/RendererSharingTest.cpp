@@ -235,47 +235,52 @@ TEST_F(RendererSharingTest, ViewsReloadTheirPagesAfterTheirRendererIsKilled) {
 }
 
 // After the shared renderer is killed and the views have reloaded, each page's bridge reaches its
-// own view again.
+// own view again; several times over, since the new renderer misses a page's scripts only now and
+// then.
 TEST_F(RendererSharingTest, BridgeAnswersEachViewAgainAfterTheirRendererIsKilled) {
     ASSERT_TRUE(loadPages());
-    const qint64 renderer = rendererOf(0);
-    ASSERT_GT(renderer, 0);
-    std::vector<std::unique_ptr<QSignalSpy>> reloaded;
-    for (const ClientView& view : views) {
-        reloaded.push_back(
-            std::make_unique<QSignalSpy>(view.widget, &QWebEngineView::loadFinished));
-    }
-    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        ASSERT_TRUE(
-            waitUntil([&] { return !reloaded[i]->isEmpty() && reloaded[i]->last().at(0).toBool(); },
-                      kLoadTime))
-            << "view " << i;
-        // The reload the view asked for, not the blank page the crash left, shows the bridge.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const qint64 renderer = rendererOf(0);
+        ASSERT_GT(renderer, 0);
+        std::vector<std::unique_ptr<QSignalSpy>> reloaded;
+        for (const ClientView& view : views) {
+            reloaded.push_back(
+                std::make_unique<QSignalSpy>(view.widget, &QWebEngineView::loadFinished));
+        }
+        ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return !reloaded[i]->isEmpty() && reloaded[i]->last().at(0).toBool(); },
+                kLoadTime))
+                << "view " << i;
+            // The reload the view asked for, not the blank page the crash left, shows the bridge.
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return evaluate(*views[i].widget, "typeof app")
+                               .value_or(QVariant())
+                               .toString() == "object";
+                },
+                kLoadTime))
+                << "view " << i;
+            views[i].received.clear();
+            views[i].widget->page()->runJavaScript(QStringLiteral("app.detail('again %1')").arg(i));
+        }
         ASSERT_TRUE(waitUntil(
             [&] {
-                return evaluate(*views[i].widget, "typeof app").value_or(QVariant()).toString() ==
-                       "object";
-            },
-            kLoadTime))
-            << "view " << i;
-        views[i].received.clear();
-        views[i].widget->page()->runJavaScript(QStringLiteral("app.detail('again %1')").arg(i));
-    }
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const ClientView& view : views) {
-                if (view.received.empty()) {
-                    return false;
+                for (const ClientView& view : views) {
+                    if (view.received.empty()) {
+                        return false;
+                    }
                 }
-            }
-            return true;
-        },
-        kLoadTime));
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        ASSERT_EQ(views[i].received.size(), 1U);
-        EXPECT_EQ(std::get<std::string>(views[i].received[0].arguments[0]),
-                  "again " + std::to_string(i));
+                return true;
+            },
+            kLoadTime));
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            ASSERT_EQ(views[i].received.size(), 1U);
+            EXPECT_EQ(std::get<std::string>(views[i].received[0].arguments[0]),
+                      "again " + std::to_string(i));
+        }
     }
 }
 
