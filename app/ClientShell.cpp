@@ -14,12 +14,12 @@
 #include "app/FormSplash.h"
 #include "app/WebEngineBrowserView.h"
 #include "flows/BackgroundTask.h"
-#include "reader/FormAnnotSettings.h"
-#include "reader/FormInfoBuku.h"
-#include "reader/FormNotes.h"
-#include "reader/FormSticky.h"
-#include "reader/Reader.h"
-#include "reader/ReaderAnnotations.h"
+#include "reader/loans/Reader.h"
+#include "reader/loans/ReaderAnnotations.h"
+#include "reader/windows/FormAnnotSettings.h"
+#include "reader/windows/FormInfoBuku.h"
+#include "reader/windows/FormNotes.h"
+#include "reader/windows/FormSticky.h"
 #include "service/FoliraLib.h"
 
 namespace library {

@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,7 +24,7 @@
 #include "app/WebAddress.h"
 #include "app/WebEngineBrowserView.h"
 #include "app/WindowColours.h"
-#include "reader/Reader.h"
+#include "reader/loans/Reader.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
 #include "service/PageFiles.h"

@@ -17,8 +17,8 @@
 #include "flows/DetailFlows.h"
 #include "flows/HomeFlows.h"
 #include "flows/SearchFlows.h"
-#include "reader/ReaderHost.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/loans/ReaderHost.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/BoxGate.h"
 
 class QStackedWidget;

@@ -4,7 +4,7 @@
 
 #include "app/FormMain.h"
 #include "flows/CatalogueRequest.h"
-#include "reader/Reader.h"
+#include "reader/loans/Reader.h"
 #include "service/BrowserView.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"

@@ -1,7 +1,7 @@
 // The borrowing rows of the main window's dispatcher: a book from its detail page, a chart and a
 // sentence-search hit.
 #include "app/FormMain.h"
-#include "reader/Reader.h"
+#include "reader/loans/Reader.h"
 
 namespace library {
 

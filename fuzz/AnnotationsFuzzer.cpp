@@ -10,8 +10,8 @@
 #include <set>
 
 #include "fuzz/FuzzJson.h"
-#include "reader/AnnotationDocument.h"
-#include "reader/AnnotationPainter.h"
+#include "reader/bookdata/AnnotationDocument.h"
+#include "reader/pageview/AnnotationPainter.h"
 
 using library::AnnotationDocument;
 using library::Json;

@@ -14,13 +14,13 @@
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
-#include "reader/AnnotationTools.h"
-#include "reader/FormAnnotSettings.h"
-#include "reader/FormNotes.h"
-#include "reader/FormSticky.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/viewtools/AnnotationTools.h"
+#include "reader/windows/FormAnnotSettings.h"
+#include "reader/windows/FormNotes.h"
+#include "reader/windows/FormSticky.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 
 using namespace library;

@@ -13,7 +13,7 @@
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
-#include "reader/Reader.h"
+#include "reader/loans/Reader.h"
 #include "service/FoliraLib.h"
 
 using namespace library;

@@ -15,8 +15,8 @@
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
 #include "service/FoliraLib.h"
 
 using namespace library;

@@ -13,11 +13,11 @@
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
-#include "reader/FormInfoBuku.h"
-#include "reader/InBookSearch.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderTextTools.h"
+#include "reader/windows/FormInfoBuku.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/viewtools/ReaderTextTools.h"
 #include "service/FoliraLib.h"
 
 using namespace library;

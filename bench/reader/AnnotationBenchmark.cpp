@@ -26,11 +26,11 @@
 #include <random>
 #include <vector>
 
-#include "reader/AnnotationHost.h"
-#include "reader/AnnotationPainter.h"
-#include "reader/AnnotationTools.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderSettings.h"
+#include "reader/viewtools/AnnotationHost.h"
+#include "reader/pageview/AnnotationPainter.h"
+#include "reader/viewtools/AnnotationTools.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/bookdata/ReaderSettings.h"
 #include "service/Dialogs.h"
 
 namespace {

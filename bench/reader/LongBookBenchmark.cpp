@@ -66,11 +66,11 @@
 #include <vector>
 
 #include "bench/reader/GeneratedBook.h"
-#include "reader/InBookSearch.h"
-#include "reader/PageTexts.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderTextContext.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/bookdata/PageTexts.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/viewtools/ReaderTextContext.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/Dialogs.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 #include "bench/reader/GeneratedBook.h"
-#include "reader/PdfView.h"
+#include "reader/pageview/PdfView.h"
 
 namespace {
 

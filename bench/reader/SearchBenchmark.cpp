@@ -51,12 +51,12 @@
 #include <thread>
 
 #include "bench/reader/GeneratedBook.h"
-#include "reader/CitationCopy.h"
-#include "reader/InBookSearch.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderDocuments.h"
-#include "reader/ReaderTextContext.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/viewtools/CitationCopy.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/bookdata/ReaderDocuments.h"
+#include "reader/viewtools/ReaderTextContext.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/Dialogs.h"
 
 namespace {

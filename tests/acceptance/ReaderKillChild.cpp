@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/AnnotationDocument.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderToolbar.h"
-#include "reader/ReadingJournal.h"
+#include "reader/bookdata/AnnotationDocument.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/windows/ReaderToolbar.h"
+#include "reader/bookdata/ReadingJournal.h"
 #include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
 #include "tests/app/ClientRun.h"

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/AnnotationDocument.h"
-#include "reader/Reader.h"
+#include "reader/bookdata/AnnotationDocument.h"
+#include "reader/loans/Reader.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/IsolatedEnvironment.h"

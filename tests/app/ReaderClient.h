@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/FormMain.h"
-#include "reader/Reader.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/loans/Reader.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
 #include "tests/support/EventLoop.h"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/FormInfoBuku.h"
-#include "reader/InBookSearch.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderTextTools.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/windows/FormInfoBuku.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/viewtools/ReaderTextTools.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
 #include "tests/app/ClientRun.h"

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderDocuments.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/bookdata/ReaderDocuments.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/BoxGate.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderDocuments.h"
-#include "reader/ReadingJournal.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/bookdata/ReaderDocuments.h"
+#include "reader/bookdata/ReadingJournal.h"
 #include "service/BoxGate.h"
 #include "tests/app/ClientRun.h"
 #include "tests/app/ReaderClient.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/PdfView.h"
+#include "reader/pageview/PdfView.h"
 #include "tests/app/ReaderClientFixture.h"
 #include "tests/support/EventLoop.h"
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/PdfView.h"
-#include "reader/Reader.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/loans/Reader.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "tests/app/ReaderClient.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/AnnotationPainter.h"
-#include "reader/AnnotationStore.h"
+#include "reader/pageview/AnnotationPainter.h"
+#include "reader/bookdata/AnnotationStore.h"
 
 namespace library::testing {
 namespace {

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "reader/AnnotationHost.h"
-#include "reader/AnnotationTools.h"
-#include "reader/FormNotes.h"
-#include "reader/FormSticky.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderSettings.h"
+#include "reader/viewtools/AnnotationHost.h"
+#include "reader/viewtools/AnnotationTools.h"
+#include "reader/windows/FormNotes.h"
+#include "reader/windows/FormSticky.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/bookdata/ReaderSettings.h"
 #include "service/Dialogs.h"
 #include "tests/reader/PdfFixture.h"
 

@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <stdexcept>
 
-#include "reader/AnnotationPainter.h"
-#include "reader/FormAnnotSettings.h"
+#include "reader/pageview/AnnotationPainter.h"
+#include "reader/windows/FormAnnotSettings.h"
 #include "tests/reader/AnnotationToolsFixture.h"
 
 namespace library::testing {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/CitationCopy.h"
+#include "reader/viewtools/CitationCopy.h"
 #include "tests/reader/PdfFixture.h"
 #include "tests/reader/ReaderTabsFixture.h"
 #include "tests/support/EventLoop.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/FormInfoBuku.h"
+#include "reader/windows/FormInfoBuku.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/RecordingDialogs.h"
 

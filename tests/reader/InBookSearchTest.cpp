@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/InBookSearch.h"
-#include "reader/PageTexts.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/bookdata/PageTexts.h"
 #include "tests/reader/PdfFixture.h"
 #include "tests/reader/ReaderTabsFixture.h"
 #include "tests/support/EventLoop.h"

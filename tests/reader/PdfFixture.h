@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-#include "reader/PageGeometry.h"
+#include "reader/bookdata/PageGeometry.h"
 
 namespace library::testing {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-#include "reader/PdfView.h"
+#include "reader/pageview/PdfView.h"
 #include "tests/reader/PdfFixture.h"
 #include "tests/support/EventLoop.h"
 

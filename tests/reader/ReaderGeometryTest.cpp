@@ -5,10 +5,10 @@
 #include <QString>
 #include <cmath>
 
-#include "reader/PageGeometry.h"
-#include "reader/PageImages.h"
-#include "reader/TextLines.h"
-#include "reader/WholeWords.h"
+#include "reader/bookdata/PageGeometry.h"
+#include "reader/pageview/PageImages.h"
+#include "reader/bookdata/TextLines.h"
+#include "reader/bookdata/WholeWords.h"
 
 namespace library::testing {
 namespace {

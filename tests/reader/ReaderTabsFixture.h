@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "reader/DetailBook.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderDocuments.h"
-#include "reader/ReaderSettings.h"
-#include "reader/ReaderTextContext.h"
-#include "reader/ReaderToolbar.h"
+#include "reader/bookdata/DetailBook.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/bookdata/ReaderDocuments.h"
+#include "reader/bookdata/ReaderSettings.h"
+#include "reader/viewtools/ReaderTextContext.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "tests/support/RecordingDialogs.h"
 
 namespace library::testing {

@@ -26,8 +26,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "reader/AnnotationPainter.h"
-#include "reader/PageBoxes.h"
+#include "reader/pageview/AnnotationPainter.h"
+#include "reader/bookdata/PageBoxes.h"
 #include "tests/reader/AnnotationToolsFixture.h"
 
 namespace library::testing {

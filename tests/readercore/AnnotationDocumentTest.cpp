@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/AnnotationDocument.h"
+#include "reader/bookdata/AnnotationDocument.h"
 
 namespace library::testing {
 namespace {

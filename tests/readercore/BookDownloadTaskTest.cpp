@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pages/DownloadProgress.h"
-#include "reader/BookDownloadTask.h"
+#include "reader/loans/BookDownloadTask.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/EventLoop.h"
 

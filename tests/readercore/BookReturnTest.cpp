@@ -8,8 +8,8 @@
 #include <map>
 #include <mutex>
 
-#include "reader/BookReturn.h"
-#include "reader/ReaderDocuments.h"
+#include "reader/loans/BookReturn.h"
+#include "reader/bookdata/ReaderDocuments.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace library::testing {

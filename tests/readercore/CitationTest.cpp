@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/Citation.h"
-#include "reader/ReaderDocuments.h"
+#include "reader/bookdata/Citation.h"
+#include "reader/bookdata/ReaderDocuments.h"
 
 namespace library::testing {
 namespace {

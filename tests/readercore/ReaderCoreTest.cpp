@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "reader/DetailBook.h"
-#include "reader/ReaderDocuments.h"
-#include "reader/ReaderSettings.h"
-#include "reader/ToolStates.h"
+#include "reader/bookdata/DetailBook.h"
+#include "reader/bookdata/ReaderDocuments.h"
+#include "reader/bookdata/ReaderSettings.h"
+#include "reader/bookdata/ToolStates.h"
 
 namespace library::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "reader/ReadingJournal.h"
+#include "reader/bookdata/ReadingJournal.h"
 #include "tests/support/IsolatedEnvironment.h"
 
 namespace library::testing {

@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "reader/AnnotationDocument.h"
-#include "reader/AnnotationHost.h"
-#include "reader/AnnotationTools.h"
-#include "reader/FormNotes.h"
-#include "reader/FormSticky.h"
-#include "reader/PdfView.h"
-#include "reader/ReaderSettings.h"
+#include "reader/bookdata/AnnotationDocument.h"
+#include "reader/viewtools/AnnotationHost.h"
+#include "reader/viewtools/AnnotationTools.h"
+#include "reader/windows/FormNotes.h"
+#include "reader/windows/FormSticky.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/bookdata/ReaderSettings.h"
 #include "tests/realbooks/RealBooks.h"
 #include "tests/support/RecordingDialogs.h"
 

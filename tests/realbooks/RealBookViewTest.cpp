@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "reader/CitationCopy.h"
-#include "reader/InBookSearch.h"
-#include "reader/PdfView.h"
+#include "reader/viewtools/CitationCopy.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/pageview/PdfView.h"
 #include "tests/reader/ReaderTabsFixture.h"
 #include "tests/realbooks/RealBooks.h"
 #include "tests/support/EventLoop.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "reader/PdfView.h"
+#include "reader/pageview/PdfView.h"
 
 namespace library::testing {
 namespace {

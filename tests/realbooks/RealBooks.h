@@ -10,8 +10,8 @@
 #include <ostream>
 #include <vector>
 
-#include "reader/PageGeometry.h"
-#include "reader/PdfView.h"
+#include "reader/bookdata/PageGeometry.h"
+#include "reader/pageview/PdfView.h"
 
 namespace library {
 
