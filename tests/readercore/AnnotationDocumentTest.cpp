@@ -49,60 +49,70 @@ TEST(AnnotationColors, ValuesHoldRedInTheLowByteBothWays) {
     EXPECT_EQ(colorFromValue(defaults.PenColor), QColor(Qt::blue));
 }
 
+// Each entry is compared with its text as the service stores it, keys in order, once as written
+// and again after every reading: reading a complete entry leaves it exactly as it was.
 TEST(AnnotationEntries, EachTypeIsWrittenInItsKeyOrderAndReadBack) {
     // HIGHLIGHT: two text rectangles, then the box.
     Json highlight = highlightEntry(3, 65535);
     addHighlightRect(highlight, QRect(12, 40, 100, 18), {1.5, 580.25, 68.0, 568.5});
     addHighlightRect(highlight, QRect(12, 60, 50, 18), {1.5, 567.0, 35.0, 555.0});
     setBox(highlight, {1.0, 581.0, 70.0, 554.0});
-    EXPECT_EQ(keysOf(highlight), (std::vector<std::string>{"page", "type", "color", "draw_data",
-                                                           "point_data", "point"}));
-    EXPECT_EQ(highlight.dump(),
-              R"({"page":3,"type":"HIGHLIGHT","color":65535,)"
-              R"("draw_data":[{"left":12,"top":40,"right":112,"bottom":58},)"
-              R"({"left":12,"top":60,"right":62,"bottom":78}],)"
-              R"("point_data":[{"left":1.5,"top":580.25,"right":68.0,"bottom":568.5},)"
-              R"({"left":1.5,"top":567.0,"right":35.0,"bottom":555.0}],)"
-              R"("point":{"left":1.0,"top":581.0,"right":70.0,"bottom":554.0}})");
+    const std::string highlightText =
+        R"({"page":3,"type":"HIGHLIGHT","color":65535,)"
+        R"("draw_data":[{"left":12,"top":40,"right":112,"bottom":58},)"
+        R"({"left":12,"top":60,"right":62,"bottom":78}],)"
+        R"("point_data":[{"left":1.5,"top":580.25,"right":68.0,"bottom":568.5},)"
+        R"({"left":1.5,"top":567.0,"right":35.0,"bottom":555.0}],)"
+        R"("point":{"left":1.0,"top":581.0,"right":70.0,"bottom":554.0}})";
+    EXPECT_EQ(highlight.dump(), highlightText);
     EXPECT_EQ(annotationType(highlight), AnnotationType::Highlight);
     EXPECT_EQ(entryPage(highlight), 3);
     EXPECT_EQ(entryColor(highlight), 65535);
     EXPECT_EQ(readPointData(highlight),
               (QVector<PageRect>{{1.5, 580.25, 68.0, 568.5}, {1.5, 567.0, 35.0, 555.0}}));
     EXPECT_EQ(readPoint(highlight), (PageRect{1.0, 581.0, 70.0, 554.0}));
+    EXPECT_EQ(highlight.dump(), highlightText);
 
     // RECTANGLE: the corners as dragged, the end above and left of the start.
     Json rectangle = rectangleEntry(0, 255, {200.5, 100.0, 50.0, 300.75});
-    EXPECT_EQ(rectangle.dump(),
-              R"({"page":0,"type":"RECTANGLE","color":255,)"
-              R"("point":{"left":200.5,"top":100.0,"right":50.0,"bottom":300.75}})");
+    const std::string rectangleText =
+        R"({"page":0,"type":"RECTANGLE","color":255,)"
+        R"("point":{"left":200.5,"top":100.0,"right":50.0,"bottom":300.75}})";
+    EXPECT_EQ(rectangle.dump(), rectangleText);
+    EXPECT_EQ(annotationType(rectangle), AnnotationType::Rectangle);
     EXPECT_EQ(readPoint(rectangle), (PageRect{200.5, 100.0, 50.0, 300.75}));
+    EXPECT_EQ(rectangle.dump(), rectangleText);
 
     // INK: the start, points as the pointer moved, then the box after the start in "point".
     Json ink = inkEntry(1, 16711680, {10.0, 20.0});
     addInkPoint(ink, {11.0, 21.5});
     addInkPoint(ink, {15.0, 18.0});
     setBox(ink, {10.0, 21.5, 15.0, 18.0});
-    EXPECT_EQ(ink.dump(),
-              R"({"page":1,"type":"INK","color":16711680,)"
-              R"("point":{"x":10.0,"y":20.0,"left":10.0,"top":21.5,"right":15.0,"bottom":18.0},)"
-              R"("draw_data":[{"x":11.0,"y":21.5},{"x":15.0,"y":18.0}]})");
+    const std::string inkText =
+        R"({"page":1,"type":"INK","color":16711680,)"
+        R"("point":{"x":10.0,"y":20.0,"left":10.0,"top":21.5,"right":15.0,"bottom":18.0},)"
+        R"("draw_data":[{"x":11.0,"y":21.5},{"x":15.0,"y":18.0}]})";
+    EXPECT_EQ(ink.dump(), inkText);
+    EXPECT_EQ(annotationType(ink), AnnotationType::Ink);
     EXPECT_EQ(readInkStart(ink), QPointF(10.0, 20.0));
     EXPECT_EQ(readDrawData(ink), (QVector<QPointF>{{11.0, 21.5}, {15.0, 18.0}}));
     EXPECT_EQ(readPoint(ink), (PageRect{10.0, 21.5, 15.0, 18.0}));
+    EXPECT_EQ(ink.dump(), inkText);
 
     // NOTES.
     const NoteContent content{"Noto Sans", 12, 255, "24/06/26", "baris satu\r\nbaris \"dua\"", ""};
     Json note = noteEntry(2, content, {30.0, 500.0, 67.5, 462.5});
-    EXPECT_EQ(note.dump(),
-              R"({"page":2,"type":"NOTES","note_id":"","color":374470,"font":"Noto Sans",)"
-              R"("size":12,"font_color":255,"date":"24/06/26",)"
-              R"("text":"baris satu\r\nbaris \"dua\"",)"
-              R"("point":{"left":30.0,"top":500.0,"right":67.5,"bottom":462.5}})");
+    const std::string noteText =
+        R"({"page":2,"type":"NOTES","note_id":"","color":374470,"font":"Noto Sans",)"
+        R"("size":12,"font_color":255,"date":"24/06/26",)"
+        R"("text":"baris satu\r\nbaris \"dua\"",)"
+        R"("point":{"left":30.0,"top":500.0,"right":67.5,"bottom":462.5}})";
+    EXPECT_EQ(note.dump(), noteText);
+    EXPECT_EQ(annotationType(note), AnnotationType::Notes);
     EXPECT_EQ(readNote(note), content);
     EXPECT_EQ(entryColor(note), kNoteColor);
-    // Reading changed nothing that was there.
-    EXPECT_EQ(Json::parse(note.dump()), note);
+    EXPECT_EQ(readPoint(note), (PageRect{30.0, 500.0, 67.5, 462.5}));
+    EXPECT_EQ(note.dump(), noteText);
 }
 
 TEST(AnnotationEntries, ReadingAddsWhatIsMissingAndMissingNumbersReadAsZero) {
@@ -251,9 +261,13 @@ TEST(AnnotationDocuments, UnknownTypesAreNeverReadHitOrChanged) {
     EXPECT_EQ(entries.hitTest(0, {100, 100}, kMap), std::optional<std::size_t>(1));
     entries.removeAt(1);
     EXPECT_EQ(entries.hitTest(0, {100, 100}, kMap), std::nullopt);
-    Json expected = Json::parse(text);
-    expected["data"].erase(1);
-    EXPECT_EQ(document.dump(), expected.dump());
+    // Only the rectangle is gone; the rest stays byte for byte, the stamp's box unread.
+    EXPECT_EQ(document.dump(),
+              R"({"id_konten":"b-1","data":[)"
+              R"({"page":0,"type":"STAMP","color":5,"shape":{"r":2}},)"
+              R"({"page":0,"note":"no type at all"},)"
+              R"(17,)"
+              R"({"page":0,"type":"STAMP","point":{"left":0,"top":600,"right":400,"bottom":0}}]})");
 }
 
 TEST(AnnotationDocuments, HitTestTakesTheFirstEntryOfThePageWhoseNormalisedBoxHoldsThePointer) {
@@ -366,7 +380,8 @@ TEST(AnnotationDocuments, RemovingByPositionLeavesTheOthersInOrder) {
     EXPECT_EQ(none.hitTest(0, {1, 1}, kMap), std::nullopt);
     EXPECT_THROW(none.entry(0), std::out_of_range);
     none.append(rectangleEntry(0, 1, {}));
-    EXPECT_EQ(keysOf(bare), (std::vector<std::string>{"id_konten", "data"}));
+    EXPECT_EQ(bare.dump(), R"({"id_konten":"x","data":[{"page":0,"type":"RECTANGLE","color":1,)"
+                           R"("point":{"left":0.0,"top":0.0,"right":0.0,"bottom":0.0}}]})");
 }
 
 // A saved document is the service's: numbers beyond what a page or a colour can be read as the

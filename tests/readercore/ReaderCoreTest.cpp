@@ -181,39 +181,94 @@ TEST(ReaderDocuments, EntriesMadeDuringTheLoanFollowTheSavedOnes) {
     EXPECT_EQ(merged.dump(), R"({"id_konten":"7","data":[{"n":1},{"n":2},{"n":3}]})");
 }
 
-TEST(DetailBookRecord, FilledFieldByFieldFromBothAnswers) {
-    const Json detail = Json::parse(R"({
-        "id":"12","kode":"K-1","judul":"Judul & <b>","tahun_terbit":"2020","penulis":"A",
-        "penerbit":"P","isbn":"978","kategori":"Sains","dept":"JURNAL","stok":3,"qty":4,
-        "sinopsis":"S","halaman_romawi":"4","halaman_total":120,"mla_style":"M",
-        "chicago_style":"C","turabian_style":"T","apa_style":"N/A","harvard_style":"H",
-        "ieee_style":"I"})");
-    const Json permission = Json::parse(
-        R"({"code":"200","id_baca":"b-9","page_index":"17","file_anotasi":"0","rate":4})");
+// Both answers carry every member, each value naming the answer it is in, so a field read from
+// the wrong answer or under another field's key shows which.
+TEST(DetailBookRecord, EachFieldComesFromItsOwnAnswerAndKey) {
+    const char* const keys[] = {"id",
+                                "id_baca",
+                                "page_index",
+                                "file_anotasi",
+                                "rate",
+                                "kode",
+                                "judul",
+                                "tahun_terbit",
+                                "sinopsis",
+                                "halaman_romawi",
+                                "halaman_total",
+                                "penulis",
+                                "penerbit",
+                                "isbn",
+                                "kategori",
+                                "dept",
+                                "mla_style",
+                                "chicago_style",
+                                "turabian_style",
+                                "apa_style",
+                                "harvard_style",
+                                "ieee_style"};
+    Json detail = Json::object();
+    Json permission = Json::object();
+    for (const char* const key : keys) {
+        detail[key] = std::string("d.") + key;
+        permission[key] = std::string("p.") + key;
+    }
+    // The integers, distinct in each answer, as a number in one and as text in the other.
+    detail["page_index"] = 901;
+    detail["rate"] = "902";
+    detail["halaman_romawi"] = "4";
+    detail["halaman_total"] = 120;
+    permission["page_index"] = "17";
+    permission["rate"] = 3;
+    permission["halaman_romawi"] = 905;
+    permission["halaman_total"] = "906";
+
     const TDetailBook book = makeDetailBook(detail, permission);
-    EXPECT_EQ(book.id, "12");
-    EXPECT_EQ(book.id_baca, "b-9");
+    EXPECT_EQ(book.id, "d.id");
+    EXPECT_EQ(book.id_baca, "p.id_baca");
     EXPECT_EQ(book.page_index, 17);
-    EXPECT_EQ(book.file_anotasi, "0");
-    EXPECT_EQ(book.rate, 4);
-    EXPECT_EQ(book.kode, "K-1");
-    EXPECT_EQ(book.judul, "Judul & <b>");
-    EXPECT_EQ(book.tahun_terbit, "2020");
-    EXPECT_EQ(book.sinopsis, "S");
+    EXPECT_EQ(book.file_anotasi, "p.file_anotasi");
+    EXPECT_EQ(book.rate, 3);
+    EXPECT_EQ(book.kode, "d.kode");
+    EXPECT_EQ(book.judul, "d.judul");
+    EXPECT_EQ(book.tahun_terbit, "d.tahun_terbit");
+    EXPECT_EQ(book.sinopsis, "d.sinopsis");
     EXPECT_EQ(book.halaman_romawi, 4);
     EXPECT_EQ(book.halaman_total, 120);
-    EXPECT_EQ(book.penulis, "A");
-    EXPECT_EQ(book.penerbit, "P");
-    EXPECT_EQ(book.isbn, "978");
-    EXPECT_EQ(book.kategori, "Sains");
-    EXPECT_EQ(book.dept, "JURNAL");
-    EXPECT_EQ(book.mla_style, "M");
-    EXPECT_EQ(book.chicago_style, "C");
-    EXPECT_EQ(book.turabian_style, "T");
-    EXPECT_EQ(book.apa_style, "N/A");
-    EXPECT_EQ(book.harvard_style, "H");
-    EXPECT_EQ(book.ieee_style, "I");
+    EXPECT_EQ(book.penulis, "d.penulis");
+    EXPECT_EQ(book.penerbit, "d.penerbit");
+    EXPECT_EQ(book.isbn, "d.isbn");
+    EXPECT_EQ(book.kategori, "d.kategori");
+    EXPECT_EQ(book.dept, "d.dept");
+    EXPECT_EQ(book.mla_style, "d.mla_style");
+    EXPECT_EQ(book.chicago_style, "d.chicago_style");
+    EXPECT_EQ(book.turabian_style, "d.turabian_style");
+    EXPECT_EQ(book.apa_style, "d.apa_style");
+    EXPECT_EQ(book.harvard_style, "d.harvard_style");
+    EXPECT_EQ(book.ieee_style, "d.ieee_style");
+    // The tab is set once the book's tab is filled, never from an answer.
     EXPECT_EQ(book.TabSheet, nullptr);
+}
+
+// What the service sends in place of a value: a text field given as a number keeps its digits,
+// a missing or null one is empty; an integer given as a fraction keeps its whole part, and one
+// that is no number reads as 0.
+TEST(DetailBookRecord, ValuesOfOtherShapesReadAsTheirTextOrZero) {
+    const Json detail =
+        Json::parse(R"({"id":12,"tahun_terbit":2020,"isbn":9786020000000,"judul":null,)"
+                    R"("halaman_romawi":"iv","halaman_total":4.9})");
+    const Json permission = Json::parse(R"({"page_index":null,"rate":true,"id_baca":77})");
+    const TDetailBook book = makeDetailBook(detail, permission);
+    EXPECT_EQ(book.id, "12");
+    EXPECT_EQ(book.tahun_terbit, "2020");
+    EXPECT_EQ(book.isbn, "9786020000000");
+    EXPECT_EQ(book.judul, "");
+    EXPECT_EQ(book.kode, "");
+    EXPECT_EQ(book.halaman_romawi, 0);
+    EXPECT_EQ(book.halaman_total, 4);
+    EXPECT_EQ(book.page_index, 0);
+    EXPECT_EQ(book.rate, 0);
+    EXPECT_EQ(book.id_baca, "77");
+    EXPECT_EQ(book.file_anotasi, "");
 }
 
 }  // namespace
