@@ -5,21 +5,18 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 #include <cstdio>
 #include <string>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
+#include "bench/client/ClientProgram.h"
+#include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "reader/viewtools/AnnotationTools.h"
 #include "reader/windows/FormAnnotSettings.h"
 #include "reader/windows/FormNotes.h"
 #include "reader/windows/FormSticky.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 
@@ -56,37 +53,11 @@ QPoint onPage(const PdfView& view, double x, double yFromTop) {
     return view.pageToDevice(QPointF(x, mappingOf(view).pageHeight - yFromTop));
 }
 
-bool saveScreen(const QString& file) {
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
-    return saved;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: annotation_screenshots OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir temp;
-    ReferenceService service;
-    ClientDriver client(service.baseUrl(), temp.path().toStdString());
-    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
-        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
-        return 1;
-    }
+int photograph(ClientRun& run) {
+    ClientDriver& client = run.client;
+    const QString& out = run.out;
     TFormMain& main = client.main();
-    const std::string book = askToBorrowFirstHomeBook(client);
-    if (book.empty()) {
-        return 1;
-    }
-    if (!waitUntil([&] { return main.reader().OpenBookCount() == 1; })) {
-        std::fprintf(stderr, "the book did not open: %s\n", client.dialogs.last.c_str());
+    if (!openFirstHomeBook(client)) {
         return 1;
     }
     PdfView& view = *main.reader().activeView();
@@ -164,4 +135,10 @@ int main(int argc, char** argv) {
     waitUntil([&] { return main.currentRequestTask() == nullptr; });
     settle(1000);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runClientProgram(argc, argv, {.name = "annotation_screenshots"}, photograph);
 }

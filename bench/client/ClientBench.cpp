@@ -36,8 +36,8 @@
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
-#include "reader/pageview/PdfView.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "service/FoliraLib.h"
 #include "service/StartupTrace.h"
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -18,6 +19,7 @@
 #include "app/ClientShell.h"
 #include "app/FormMain.h"
 #include "app/QtDialogs.h"
+#include "reader/loans/Reader.h"
 #include "service/Dialogs.h"
 #include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
@@ -164,9 +166,29 @@ inline std::string askToBorrowFirstHomeBook(ClientDriver& client) {
     return book;
 }
 
+// Borrows the first book of the first home section and waits until it is open in the reader;
+// false, having said why, when it did not open.
+inline bool openFirstHomeBook(ClientDriver& client) {
+    if (askToBorrowFirstHomeBook(client).empty()) {
+        return false;
+    }
+    if (!waitUntil([&] { return client.main().reader().OpenBookCount() == 1; })) {
+        std::fprintf(stderr, "the book did not open: %s\n", client.dialogs.last.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Saves the window as a picture and says so.
 inline bool save(TFormMain& window, const QString& file) {
     const bool saved = window.grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+    return saved;
+}
+
+// Saves the whole screen, boxes and windows over the main window included, and says so.
+inline bool saveScreen(const QString& file) {
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
     return saved;
 }

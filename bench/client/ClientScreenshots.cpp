@@ -1,29 +1,19 @@
 // Screenshots of the home page for the README: run under Xvfb (QT_QPA_PLATFORM=xcb).
 //   client_screenshots OUTPUT_FOLDER
-#include <QApplication>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <cstdio>
 #include <string>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
+#include "bench/client/ClientProgram.h"
 
 using namespace library::bench;
 
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: client_screenshots OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir temp;
-    ReferenceService service;
-    ClientDriver client(service.baseUrl(), temp.path().toStdString());
+namespace {
+
+int photograph(ClientRun& run) {
+    ClientDriver& client = run.client;
+    const QString& out = run.out;
     if (!client.startToLoginPage()) {
         return 1;
     }
@@ -47,4 +37,10 @@ int main(int argc, char** argv) {
     settle(2500);
     save(client.main(), out + "/home-more.png");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runClientProgram(argc, argv, {.name = "client_screenshots", .logIn = false}, photograph);
 }

@@ -1,37 +1,23 @@
 // Screenshots of the book detail page and both search result pages for the README: run under Xvfb
 // (QT_QPA_PLATFORM=xcb).
 //   detail_search_screenshots OUTPUT_FOLDER
-#include <QApplication>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
 #include <string>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
+#include "bench/client/ClientProgram.h"
 #include "service/FoliraLib.h"
 
 using namespace library;
 using namespace library::bench;
 
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: detail_search_screenshots OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir temp;
-    ReferenceService service;
-    ClientDriver client(service.baseUrl(), temp.path().toStdString());
-    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
-        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
-        return 1;
-    }
+namespace {
+
+int photograph(ClientRun& run) {
+    ClientDriver& client = run.client;
+    const QString& out = run.out;
     TFormMain& window = client.main();
 
     client.send("searching", {std::string("Budaya"), std::string("Semua"), std::int32_t{1}});
@@ -58,4 +44,10 @@ int main(int argc, char** argv) {
     settle(2000);
     save(window, out + "/search-sentence.png");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runClientProgram(argc, argv, {.name = "detail_search_screenshots"}, photograph);
 }

@@ -2,17 +2,14 @@
 // mid-way over a slow line (the reference service sends book files at a limited rate). Run under
 // Xvfb (QT_QPA_PLATFORM=xcb).
 //   download_screenshot OUTPUT_FOLDER
-#include <QApplication>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
+#include "bench/client/ClientProgram.h"
 #include "reader/loans/Reader.h"
 #include "service/FoliraLib.h"
 
@@ -34,24 +31,9 @@ std::optional<int> shownPercent(QWebEngineView* view) {
     return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: download_screenshot OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir temp;
-    ReferenceService service({QStringLiteral("--fault"), QStringLiteral("/pc/flr/*:bandwidth:20")});
-    ClientDriver client(service.baseUrl(), temp.path().toStdString());
-    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
-        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
-        return 1;
-    }
+int photograph(ClientRun& run) {
+    ClientDriver& client = run.client;
+    const QString& out = run.out;
     TFormMain& window = client.main();
     const std::string book = askToBorrowFirstHomeBook(client);
     if (book.empty()) {
@@ -73,4 +55,14 @@ int main(int argc, char** argv) {
     return waitUntil([&] { return window.reader().OpenBookCount() == 1; }, std::chrono::minutes(3))
                ? 0
                : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runClientProgram(
+        argc, argv,
+        {.name = "download_screenshot",
+         .serviceArguments = {QStringLiteral("--fault"), QStringLiteral("/pc/flr/*:bandwidth:20")}},
+        photograph);
 }

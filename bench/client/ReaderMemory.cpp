@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
@@ -13,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
-#include "reader/pageview/PdfView.h"
+#include "bench/client/ClientProgram.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "service/FoliraLib.h"
 
 using namespace library;
@@ -105,19 +103,9 @@ bool openPage(ClientDriver& client, const std::string& message, std::vector<Task
     return shown;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTemporaryDir temp;
-    ReferenceService service;
-    ClientDriver client(service.baseUrl(), temp.path().toStdString());
-    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
-        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
-        return 1;
-    }
+int measure(ClientRun& run) {
+    ClientDriver& client = run.client;
+    const ReferenceService& service = run.service;
     TFormMain& window = client.main();
     settle(2000);
     const long loggedIn = totalPssMegabytes(service);
@@ -191,4 +179,10 @@ int main(int argc, char** argv) {
     waitUntil([&] { return window.reader().OpenBookCount() == 0; });
     settle(1500);
     return pages && content && opened == 3 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runClientProgram(argc, argv, {.name = "reader_memory", .outputFolder = false}, measure);
 }

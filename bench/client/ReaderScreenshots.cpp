@@ -4,16 +4,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
-#include "reader/pageview/PdfView.h"
+#include "bench/client/ClientProgram.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "service/FoliraLib.h"
 
 using namespace library;
@@ -37,8 +34,7 @@ public:
                         QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
         QTimer::singleShot(1500, &box, [this, &box] {
-            const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-            std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+            saveScreen(file);
             box.done(QMessageBox::Yes);
         });
         return box.exec() == QMessageBox::Yes;
@@ -54,25 +50,9 @@ bool borrow(ClientDriver& client, const std::string& book, int openBooks) {
     return waitUntil([&] { return client.main().reader().OpenBookCount() == openBooks; });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: reader_screenshots OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir temp;
-    ReferenceService service;
-    PhotographingDialogs boxes;
-    ClientDriver client(service.baseUrl(), temp.path().toStdString(), &boxes);
-    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
-        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
-        return 1;
-    }
+int photograph(ClientRun& run, PhotographingDialogs& boxes) {
+    ClientDriver& client = run.client;
+    const QString& out = run.out;
     TFormMain& window = client.main();
     const Json& rows = window.service().HomeContentJson->at("data").at(0).at("rows");
     const std::string first = answerText(rows.at(0), "id_konten");
@@ -100,4 +80,12 @@ int main(int argc, char** argv) {
     settle(1000);
     save(window, out + "/reader-resumed.png");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PhotographingDialogs boxes;
+    return runClientProgram(argc, argv, {.name = "reader_screenshots", .boxes = &boxes},
+                            [&boxes](ClientRun& run) { return photograph(run, boxes); });
 }

@@ -5,19 +5,16 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <cstdio>
 #include <string>
 
-#include "bench/client/ClientDriver.h"
-#include "bench/client/ReferenceService.h"
-#include "reader/windows/FormInfoBuku.h"
-#include "reader/viewtools/InBookSearch.h"
-#include "reader/pageview/PdfView.h"
+#include "bench/client/ClientProgram.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/viewtools/InBookSearch.h"
 #include "reader/viewtools/ReaderTextTools.h"
+#include "reader/windows/FormInfoBuku.h"
 #include "service/FoliraLib.h"
 
 using namespace library;
@@ -34,31 +31,11 @@ TFormInfoBuku* infoWindow() {
     return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: search_info_screenshots OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir temp;
-    ReferenceService service;
-    ClientDriver client(service.baseUrl(), temp.path().toStdString());
-    if (!client.startToLoginPage() || !client.loginToHomePage(kDemoEmail, kDemoPassword)) {
-        std::fprintf(stderr, "no home page: %s\n", client.dialogs.last.c_str());
-        return 1;
-    }
+int photograph(ClientRun& run) {
+    ClientDriver& client = run.client;
+    const QString& out = run.out;
     TFormMain& window = client.main();
-    const std::string book = askToBorrowFirstHomeBook(client);
-    if (book.empty()) {
-        return 1;
-    }
-    if (!waitUntil([&] { return window.reader().OpenBookCount() == 1; })) {
-        std::fprintf(stderr, "the book did not open: %s\n", client.dialogs.last.c_str());
+    if (!openFirstHomeBook(client)) {
         return 1;
     }
 
@@ -81,12 +58,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     settle(1000);
-    const QString file = out + "/info-buku.png";
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+    const bool saved = saveScreen(out + "/info-buku.png");
     info->close();
     window.reader().btnReturnClick();
     waitUntil([&] { return window.currentRequestTask() == nullptr; });
     settle(1000);  // the return reaches the service
     return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runClientProgram(argc, argv, {.name = "search_info_screenshots"}, photograph);
 }

@@ -11,13 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QMouseEvent>
-#include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -26,12 +22,13 @@
 #include <random>
 #include <vector>
 
-#include "reader/viewtools/AnnotationHost.h"
-#include "reader/pageview/AnnotationPainter.h"
-#include "reader/viewtools/AnnotationTools.h"
-#include "reader/pageview/PdfView.h"
 #include "reader/bookdata/ReaderSettings.h"
+#include "reader/pageview/AnnotationPainter.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/viewtools/AnnotationHost.h"
+#include "reader/viewtools/AnnotationTools.h"
 #include "service/Dialogs.h"
+#include "tests/support/pdf/GeneratedPdf.h"
 
 namespace {
 
@@ -39,39 +36,12 @@ using namespace library;
 
 const QSize kViewSize(1000, 900);
 
-// Two pages of words in lines, like a book's body text.
+// Two pages of body text without page numbers, of the first 21 words only.
 QByteArray makeBook() {
-    static const char* const words[] = {
-        "buku", "perpustakaan", "membaca", "halaman", "pengetahuan", "sejarah", "bahasa",
-        "anak", "sekolah",      "kota",    "desa",    "penulis",     "cerita",  "waktu",
-        "dan",  "yang",         "di",      "dari",    "untuk",       "dengan",  "ini"};
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&out);
-    writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
-                                     QPageLayout::Point));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Noto Serif"));
-    font.setPointSizeF(10.5);
-    painter.setFont(font);
-    for (int page = 0; page < 2; ++page) {
-        if (page > 0) {
-            writer.newPage();
-        }
-        for (int line = 0; line < 52; ++line) {
-            QString text;
-            while (text.size() < 78) {
-                text += QString::fromLatin1(words[pick(random)]) + ' ';
-            }
-            painter.drawText(QPointF(60, 70 + line * 14), text.trimmed());
-        }
-    }
-    painter.end();
-    return bytes;
+    return library::testing::bodyTextBook(
+        {.pages = 2,
+         .words = library::testing::BodyText::bodyWords().first(21),
+         .pageNumbers = false});
 }
 
 class SilentDialogs final : public IDialogs {

@@ -34,44 +34,28 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFont>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfSelection>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "bench/reader/GeneratedBook.h"
-#include "reader/viewtools/InBookSearch.h"
+#include "bench/reader/ReaderBench.h"
 #include "reader/bookdata/PageTexts.h"
 #include "reader/pageview/PdfView.h"
-#include "reader/viewtools/ReaderTextContext.h"
-#include "reader/windows/ReaderToolbar.h"
-#include "service/Dialogs.h"
+#include "tests/support/pdf/GeneratedPdf.h"
 
 namespace {
 
@@ -79,10 +63,12 @@ using namespace library;
 
 constexpr int kGeneratedPages = 1000;
 constexpr int kTurns = 50;
-constexpr int kLongWait = 300'000;  // ms; a search of a long book on a busy machine
+using bench::kLongWait;
+using bench::waitFor;
 
 QByteArray makeBook() {
-    return bench::makeBook(kGeneratedPages, QStringLiteral("zamrud"));
+    return testing::bodyTextBook(
+        {.pages = kGeneratedPages, .lastPageWord = QStringLiteral("zamrud")});
 }
 
 struct Book {
@@ -183,122 +169,8 @@ QString referenceManual() {
     return found == files.end() ? QString() : *found;
 }
 
-class QuietDialogs final : public IDialogs {
-public:
-    void message(DialogKind, const std::string&) override {}
-    void titledMessage(DialogKind, const std::string&, const std::string&) override {}
-    void acknowledge(DialogKind, const std::string&) override {}
-    bool confirm(ConfirmButtons, const std::string&) override { return true; }
-};
-
-// Runs the event loop until the condition holds, looking every 2 ms (without keeping a core
-// busy: the machine has few); false when it did not hold within the time.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = kLongWait) {
-    if (condition()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(2);
-    bool met = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition()) {
-            met = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return met;
-}
-
-// The reader's toolbar over one reader tab, a book opened in it as the reader opens one.
-class ReaderBench {
-public:
-    ReaderBench() : tabs_(new QTabWidget(&window_)) {
-        auto* const layout = new QVBoxLayout(&window_);
-        toolbar_ = buildReaderToolbar(&window_);
-        layout->addWidget(toolbar_.PanelToolbar);
-        layout->addWidget(tabs_, 1);
-        tab_ = new QWidget;
-        tab_->setObjectName(QStringLiteral("TabSheet1"));
-        new QVBoxLayout(tab_);
-        tabs_->addTab(tab_, QStringLiteral("TabSheet1"));
-        window_.resize(1000, 900);
-        window_.show();
-        // Shown and painted once before anything is measured.
-        waitFor([this] { return window_.windowHandle() && window_.windowHandle()->isExposed(); },
-                10'000);
-        window_.repaint();
-        search_ = std::make_unique<InBookSearch>(
-            ReaderTextContext{toolbar_, *tabs_, books_, settings_, dialogs_, searching_, {}});
-    }
-    ~ReaderBench() { close(); }
-    ReaderBench(const ReaderBench&) = delete;
-    ReaderBench& operator=(const ReaderBench&) = delete;
-
-    // Loads the bytes into a new view in the tab and, unless told not to, starts its page texts
-    // as the reader does; the caller paints. Null when the bytes are no document.
-    PdfView* open(const QByteArray& bytes, bool startTexts = true) {
-        close();
-        view_ = new PdfView(tab_);
-        tab_->layout()->addWidget(view_);
-        if (!view_->load(bytes)) {
-            return nullptr;
-        }
-        if (startTexts) {
-            search_->bookOpened(view_);
-        }
-        view_->setScaleMode(PdfView::ScaleMode::Zoom, 100);
-        settings_["TabSheet1"].IdBaca = "77";
-        return view_;
-    }
-    // The view laid out and its first page painted, as the reader shows a book it opens.
-    void showFirstPage() {
-        QCoreApplication::sendPostedEvents();
-        view_->repaintNow();
-    }
-    // The view gone, and what its book left running in the pool done with, before anything else
-    // is measured.
-    void close() {
-        delete view_;
-        view_ = nullptr;
-        settings_.clear();
-        QThreadPool::globalInstance()->waitForDone(kLongWait);
-    }
-
-    void pressSearch(const QString& word) {
-        toolbar_.edSearch->setText(word);
-        toolbar_.btnSearchNext->click();
-    }
-    bool searching() const { return search_->task() != nullptr || searching_.load(); }
-    bool textsAllRead() const {
-        const std::shared_ptr<const PageTexts> texts = search_->pageTextsOf(view_);
-        return texts != nullptr &&
-               texts->pagesRead() >= static_cast<std::size_t>(view_->pageCount());
-    }
-    bool textsHurried() const {
-        const std::shared_ptr<const PageTexts> texts = search_->pageTextsOf(view_);
-        return texts != nullptr && texts->hurried();
-    }
-
-private:
-    QWidget window_;
-    QTabWidget* tabs_;
-    QWidget* tab_ = nullptr;
-    ReaderToolbar toolbar_;
-    std::map<std::string, TDetailBook> books_;
-    std::map<std::string, TReaderSettings> settings_;
-    QuietDialogs dialogs_;
-    std::atomic<bool> searching_ = false;
-    std::unique_ptr<InBookSearch> search_;
-    PdfView* view_ = nullptr;
-};
-
 // Made in main() and gone before the application is.
-std::unique_ptr<ReaderBench> theReader;
+std::unique_ptr<bench::ReaderBench> theReader;
 
 double median(std::vector<double> values) {
     if (values.empty()) {
@@ -332,22 +204,6 @@ void reportSpread(benchmark::State& state, const std::string& prefix,
     state.counters[prefix + "_max_ms"] = *most * 1e3;
 }
 
-double bareTextLoop(const Book& book) {
-    QByteArray bytes = book.bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QElapsedTimer timer;
-    timer.start();
-    QPdfDocument document;
-    document.load(&buffer);
-    qsizetype characters = 0;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        characters += document.getAllText(page).text().size();
-    }
-    benchmark::DoNotOptimize(characters);
-    return secondsOf(timer);
-}
-
 // The tool's run to its end, its output thrown away; nothing when it failed.
 std::optional<double> toolRun(const QString& program, const QStringList& arguments) {
     QElapsedTimer timer;
@@ -370,7 +226,7 @@ void FirstSearch(benchmark::State& state, const Book& book) {
     std::vector<double> poppler;
     std::vector<double> mupdf;
     const auto baselines = [&] {
-        bare.push_back(bareTextLoop(book));
+        bare.push_back(bench::bareTextLoop(book.bytes, 0));
         if (const auto seconds =
                 toolRun(QStringLiteral("pdftotext"), {book.file, QStringLiteral("/dev/null")})) {
             poppler.push_back(*seconds);
@@ -658,7 +514,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(15);
     }
-    theReader = std::make_unique<ReaderBench>();
+    theReader = std::make_unique<bench::ReaderBench>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     theReader.reset();

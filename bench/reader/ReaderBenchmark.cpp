@@ -21,8 +21,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bench/reader/GeneratedBook.h"
 #include "reader/pageview/PdfView.h"
+#include "tests/support/pdf/GeneratedPdf.h"
 
 namespace {
 
@@ -31,12 +31,8 @@ using library::PdfView;
 constexpr int kPages = 300;
 const QSize kViewSize(1000, 800);
 
-QByteArray makeBook() {
-    return library::bench::makeBook(kPages, QString());
-}
-
 const QByteArray& book() {
-    static const QByteArray bytes = makeBook();
+    static const QByteArray bytes = library::testing::bodyTextBook({.pages = kPages});
     return bytes;
 }
 

@@ -22,42 +22,26 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPdfSelection>
-#include <QPdfWriter>
 #include <QProcess>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <memory>
-#include <random>
 #include <thread>
 
-#include "bench/reader/GeneratedBook.h"
-#include "reader/viewtools/CitationCopy.h"
-#include "reader/viewtools/InBookSearch.h"
-#include "reader/pageview/PdfView.h"
+#include "bench/reader/ReaderBench.h"
 #include "reader/bookdata/ReaderDocuments.h"
-#include "reader/viewtools/ReaderTextContext.h"
-#include "reader/windows/ReaderToolbar.h"
-#include "service/Dialogs.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/viewtools/CitationCopy.h"
+#include "tests/support/pdf/GeneratedPdf.h"
 
 namespace {
 
@@ -68,12 +52,9 @@ const QString kKeyword = QStringLiteral("zamrud");
 // The period of the timer that notes the turns of the main thread's event loop.
 constexpr int kTurnMilliseconds = 5;
 
-QByteArray makeBook() {
-    return bench::makeBook(kPages, kKeyword);
-}
-
 const QByteArray& book() {
-    static const QByteArray bytes = makeBook();
+    static const QByteArray bytes =
+        testing::bodyTextBook({.pages = kPages, .lastPageWord = kKeyword});
     return bytes;
 }
 
@@ -81,77 +62,26 @@ double secondsOf(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-class QuietDialogs final : public IDialogs {
+// The shared reader tab with the copy with citation on its view, the book opened as a loan of
+// the reader's with its record, and a forward search followed turn by turn of the event loop.
+class SearchReader {
 public:
-    void message(DialogKind, const std::string& text) override { last = text; }
-    void titledMessage(DialogKind, const std::string&, const std::string& text) override {
-        last = text;
-    }
-    void acknowledge(DialogKind, const std::string& text) override { last = text; }
-    bool confirm(ConfirmButtons, const std::string&) override { return true; }
-    std::string last;
-};
-
-// The reader's toolbar over one reader tab, a book opened in it as the reader opens one.
-class ReaderBench {
-public:
-    ReaderBench() : tabs_(new QTabWidget(&window_)) {
-        auto* const layout = new QVBoxLayout(&window_);
-        toolbar_ = buildReaderToolbar(&window_);
-        layout->addWidget(toolbar_.PanelToolbar);
-        layout->addWidget(tabs_, 1);
-        tab_ = new QWidget;
-        tab_->setObjectName(QStringLiteral("TabSheet1"));
-        new QVBoxLayout(tab_);
-        tabs_->addTab(tab_, QStringLiteral("TabSheet1"));
-        window_.resize(1000, 900);
-        window_.show();
-        // Shown and painted once before anything is measured.
-        QElapsedTimer waiting;
-        waiting.start();
-        while ((window_.windowHandle() == nullptr || !window_.windowHandle()->isExposed()) &&
-               waiting.elapsed() < 10'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        window_.repaint();
-        search_ = std::make_unique<InBookSearch>(context());
-        copy_ = std::make_unique<CitationCopy>(context());
-    }
-
-    ReaderTextContext context() {
-        return {toolbar_, *tabs_, books_, settings_, dialogs_, searching_, {}};
-    }
-
     PdfView* open() {
-        close();
-        view_ = new PdfView(tab_);
-        tab_->layout()->addWidget(view_);
-        copy_->connectView(view_);
-        if (!view_->load(book())) {
+        PdfView* const view = bench_.open(book());
+        if (view == nullptr) {
             return nullptr;
         }
-        search_->bookOpened(view_);
-        view_->setScaleMode(PdfView::ScaleMode::Zoom, 100);
-        TDetailBook& record = books_["9001"];
-        record.id = "9001";
+        copy_.connectView(view);
+        TDetailBook& record = bench_.record("9001");
         record.id_baca = "77";
-        record.TabSheet = tab_;
         record.judul = "Buku Seribu Halaman";
         record.penulis = "Penulis Uji";
         record.penerbit = "Penerbit Uji";
         record.tahun_terbit = "2024";
-        TReaderSettings& settings = settings_["TabSheet1"];
-        settings = TReaderSettings{};
-        settings.IdBaca = "77";
-        settings.TextCopyObject = newReaderDocument("9001");
-        return view_;
+        bench_.settings().TextCopyObject = newReaderDocument("9001");
+        return view;
     }
-    void close() {
-        delete view_;
-        view_ = nullptr;
-        books_.clear();
-        settings_.clear();
-    }
+    void close() { bench_.close(); }
 
     struct Run {
         double seconds = 0;     // the click to the search's end
@@ -162,7 +92,7 @@ public:
     // Starts a forward search for the keyword and runs the event loop until it has ended. A
     // precise timer notes every turn of the loop (without keeping the processor busy).
     Run searchForward() {
-        toolbar_.edSearch->setText(kKeyword);
+        bench_.toolbar().edSearch->setText(kKeyword);
         Run run;
         QEventLoop loop;
         QTimer turns;
@@ -174,7 +104,7 @@ public:
         const auto now = [&] { return secondsOf(clock); };
         // The page turn is the first thing the result does on the main thread.
         const QMetaObject::Connection turned =
-            QObject::connect(view_, &PdfView::pageChanged, &loop, [&] {
+            QObject::connect(bench_.view(), &PdfView::pageChanged, &loop, [&] {
                 if (applyStarted < 0) {
                     applyStarted = now();
                     run.longestGap = std::max(run.longestGap, applyStarted - lastTurn);
@@ -186,13 +116,13 @@ public:
                 run.longestGap = std::max(run.longestGap, at - lastTurn);
             }
             lastTurn = at;
-            if (search_->task() == nullptr && !searching_.load()) {
+            if (!bench_.searching()) {
                 run.seconds = at;
                 loop.quit();
             }
         });
         clock.start();
-        toolbar_.btnSearchNext->click();
+        bench_.toolbar().btnSearchNext->click();
         turns.start();
         loop.exec();
         QObject::disconnect(turned);
@@ -200,27 +130,16 @@ public:
         return run;
     }
 
-    PdfView* view() const { return view_; }
-    const TReaderSettings& settings() const { return settings_.at("TabSheet1"); }
-    const QuietDialogs& dialogs() const { return dialogs_; }
+    const TReaderSettings& settings() { return bench_.settings(); }
 
 private:
-    QWidget window_;
-    QTabWidget* tabs_;
-    QWidget* tab_ = nullptr;
-    ReaderToolbar toolbar_;
-    std::map<std::string, TDetailBook> books_;
-    std::map<std::string, TReaderSettings> settings_;
-    QuietDialogs dialogs_;
-    std::atomic<bool> searching_ = false;
-    std::unique_ptr<InBookSearch> search_;
-    std::unique_ptr<CitationCopy> copy_;
-    PdfView* view_ = nullptr;
+    bench::ReaderBench bench_;
+    CitationCopy copy_{bench_.context()};
 };
 
 // Made in main() and gone before the application is.
-std::unique_ptr<ReaderBench> theReader;
-ReaderBench& reader() {
+std::unique_ptr<SearchReader> theReader;
+SearchReader& reader() {
     return *theReader;
 }
 
@@ -246,22 +165,6 @@ double idleGap(double seconds) {
     turns.start();
     loop.exec();
     return longest;
-}
-
-double bareTextLoop() {
-    QByteArray bytes = book();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QElapsedTimer timer;
-    timer.start();
-    QPdfDocument document;
-    document.load(&buffer);
-    qsizetype characters = 0;
-    for (int page = 1; page < kPages; ++page) {
-        characters += document.getAllText(page).text().size();
-    }
-    benchmark::DoNotOptimize(characters);
-    return secondsOf(timer);
 }
 
 double pdftotext(const QString& file) {
@@ -301,9 +204,9 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
         // going second.
         const auto bare = [&] {
             const std::clock_t bareStart = std::clock();
-            bareTotal += bareTextLoop();
+            bareTotal += bench::bareTextLoop(book(), 1);
             bareProcessor += static_cast<double>(std::clock() - bareStart) / CLOCKS_PER_SEC;
-            std::thread worker([&] { bareWorkerTotal += bareTextLoop(); });
+            std::thread worker([&] { bareWorkerTotal += bench::bareTextLoop(book(), 1); });
             worker.join();
         };
         state.PauseTiming();
@@ -323,7 +226,7 @@ void FirstSearch_BesideBareGetAllText(benchmark::State& state) {
         const double opening = secondsOf(sinceOpening);
         state.ResumeTiming();
         const std::clock_t processor = std::clock();
-        const ReaderBench::Run run = reader().searchForward();
+        const SearchReader::Run run = reader().searchForward();
         searchProcessor += static_cast<double>(std::clock() - processor) / CLOCKS_PER_SEC;
         longestGap = std::max(longestGap, run.longestGap);
         applying += run.applying;
@@ -367,7 +270,7 @@ void RepeatSearch(benchmark::State& state) {
         view->setPageIndex(0);
         view->repaintNow();
         state.ResumeTiming();
-        const ReaderBench::Run run = reader().searchForward();
+        const SearchReader::Run run = reader().searchForward();
         state.SetIterationTime(run.seconds);
         longestGap = std::max(longestGap, run.longestGap);
         if (view->pageIndex() != kPages - 1) {
@@ -431,7 +334,7 @@ int main(int argc, char** argv) {
     std::printf("book: %d pages, %lld bytes, written in %lld ms; platform %s\n", kPages,
                 static_cast<long long>(size), static_cast<long long>(writing.elapsed()),
                 qPrintable(QGuiApplication::platformName()));
-    theReader = std::make_unique<ReaderBench>();
+    theReader = std::make_unique<SearchReader>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

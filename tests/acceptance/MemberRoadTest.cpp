@@ -33,16 +33,17 @@
 #include "app/FormMain.h"
 #include "reader/bookdata/AnnotationDocument.h"
 #include "reader/bookdata/Citation.h"
+#include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/viewtools/InBookSearch.h"
+#include "reader/viewtools/ReaderTextTools.h"
 #include "reader/windows/FormInfoBuku.h"
 #include "reader/windows/FormSticky.h"
-#include "reader/viewtools/InBookSearch.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
-#include "reader/viewtools/ReaderTextTools.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "tests/acceptance/WireShapes.h"
-#include "tests/app/ClientRun.h"
+#include "tests/app/LibraryRecords.h"
+#include "tests/app/ReaderClient.h"
 #include "tests/app/ReaderPointer.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
@@ -60,7 +61,6 @@ using testing::waitUntil;
 using View = BrowserViewId;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 30s;
 // Scaled reading time: a tick of 20 ms, and limits no road step reaches until the idle step.
 constexpr ReadingLimits kReading{20, 1'000'000, 1'000'000};
 constexpr ReadingLimits kIdleSoon{20, 10, 25};
@@ -70,15 +70,10 @@ QString literal(const std::string& text) {
 }
 
 // The client as the member drives it.
-class Member : public testing::ClientRun {
+class Member : public ReaderClient {
 public:
-    explicit Member(const std::string& baseUrl) : ClientRun(baseUrl, "member") {}
+    explicit Member(const std::string& baseUrl) : ReaderClient(baseUrl, "member") {}
 
-    Reader& reader() const { return main().reader(); }
-    const ReaderToolbar& toolbar() const { return main().toolbar(); }
-    bool idle() const {
-        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
-    }
     // Waits until the view shows the page file, ready, with the expression true there. A fresh
     // page is one this has not seen before: views keep their last page until the next is loaded.
     bool shows(View view, const std::string& file, const QString& expression,
@@ -155,28 +150,25 @@ public:
         }
         return ids;
     }
-    void clickButton(QAbstractButton* button) const {
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    }
     // The member picks a reader tab by its tab.
     void clickTab(int index) const {
         QTabBar* const bar = main().pageControl()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
     }
-    int tabOf(const std::string& id) const {
+    int tabIndexOf(const std::string& id) const {
         const auto found = reader().OpenBooks().find(id);
         return found == reader().OpenBooks().end()
                    ? -1
                    : main().pageControl()->indexOf(found->second.TabSheet);
     }
-    PdfView& viewOf(const std::string& id) const { return *reader().viewOf(tabOf(id)); }
-    std::string pageBox() const { return toolbar().edPage->text().toStdString(); }
+    PdfView& viewOf(const std::string& id) const { return *reader().viewOf(tabIndexOf(id)); }
     // "Selesai Baca" on the active tab, answering its question.
     void returnActiveByHand() {
         dialogs.scriptConfirmation(true);
         clickButton(toolbar().btnReturn);
     }
-    bool searchEnded() const {
+    // The in-book search and the searching flag both ended.
+    bool searchSettled() const {
         return waitUntil(
             [this] {
                 return reader().textTools().search().task() == nullptr && !main().isSearching();
@@ -195,13 +187,9 @@ protected:
         EXPECT_FALSE(rows.empty()) << sql;
         return rows.empty() ? std::string() : rows[0][0];
     }
-    int openLoans() const {
-        return static_cast<int>(db("SELECT id FROM loans WHERE returned_at IS NULL").size());
-    }
+    int openLoans() const { return testing::openLoanCount(service.databaseFile()); }
     std::optional<Json> stored(const std::string& loan, const std::string& kind) const {
-        const auto rows = db("SELECT body FROM member_documents WHERE loan_id = " + loan +
-                             " AND kind = '" + kind + "' ORDER BY id DESC");
-        return rows.empty() ? std::nullopt : std::optional<Json>(Json::parse(rows[0][0]));
+        return testing::storedDocument(service.databaseFile(), loan, kind);
     }
     // A book the demo member has never borrowed, on the shelf, not a journal.
     std::string freshBook(const std::string& condition) const {
@@ -309,7 +297,7 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
     // Borrow 1, from the detail page: "BACA".
     ASSERT_TRUE(m.clickOn(View::Chromium3, ".btn-baca"));
     ASSERT_TRUE(waitUntil([&] { return m.reader().OpenBookCount() == 1; }, kPatience));
-    EXPECT_EQ(m.tabOf(bookA), 0);
+    EXPECT_EQ(m.tabIndexOf(bookA), 0);
     EXPECT_FALSE(m.main().isBrowserPanelInFront());
     const TDetailBook detailA = m.reader().OpenBooks().at(bookA);
     EXPECT_EQ(m.pageBox(), "1/" + std::to_string(detailA.halaman_total));
@@ -342,7 +330,7 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
     }
     ASSERT_TRUE(m.clickHandler(View::Chromium6, "app.bacaSection('" + bookB + "')"));
     ASSERT_TRUE(waitUntil([&] { return m.reader().OpenBookCount() == 2; }, kPatience));
-    EXPECT_EQ(m.tabOf(bookB), 1);
+    EXPECT_EQ(m.tabIndexOf(bookB), 1);
     EXPECT_EQ(m.viewOf(bookB).pageIndex(), resumeB);
     EXPECT_EQ(m.main().frontView(), View::Chromium6);
     m.dialogs.clear();
@@ -363,7 +351,7 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
                             literal(hit) + "; })"));
     ASSERT_TRUE(m.clickHandler(View::Chromium7, hit));
     ASSERT_TRUE(waitUntil([&] { return m.reader().OpenBookCount() == 3; }, kPatience));
-    EXPECT_EQ(m.tabOf(bookC), 2);
+    EXPECT_EQ(m.tabIndexOf(bookC), 2);
     EXPECT_EQ(m.viewOf(bookC).pageIndex(), kHitPage);
     EXPECT_EQ(m.toolbar().edSearch->text().toStdString(), *phrase);
     EXPECT_EQ(m.main().pageControl()->currentIndex(), 2);
@@ -437,7 +425,7 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
     ASSERT_GT(found, 0);
     QTest::keyClicks(m.toolbar().edSearch, word);
     QTest::keyClick(m.toolbar().edSearch, Qt::Key_Return);
-    ASSERT_TRUE(m.searchEnded());
+    ASSERT_TRUE(m.searchSettled());
     EXPECT_EQ(viewA.pageIndex(), found);
     EXPECT_FALSE(viewA.highlightRects().isEmpty());
     const int pageA = viewA.pageIndex();
@@ -542,11 +530,11 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
     ASSERT_TRUE(waitUntil(
         [&] {
             readC();
-            return m.tabOf(bookA) < 0;
+            return m.tabIndexOf(bookA) < 0;
         },
         kPatience));
     m.reader().setReadingLimits(kReading);
-    EXPECT_EQ(m.tabOf(bookC), 2);
+    EXPECT_EQ(m.tabIndexOf(bookC), 2);
     EXPECT_EQ(m.dialogs.texts(), std::vector<std::string>{Reader::kAutoReturnText});
     ASSERT_TRUE(waitUntil([&] { return stored(loanA, "copied_texts").has_value(); }, kPatience));
     EXPECT_EQ(one("SELECT page_index FROM loans WHERE id = " + loanA), std::to_string(pageA));
@@ -569,7 +557,7 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
     ASSERT_TRUE(m.clickOn(View::Chromium3, ".btn-baca"));
     ASSERT_TRUE(waitUntil([&] { return m.reader().OpenBookCount() == 2; }, kPatience));
     EXPECT_EQ(m.dialogs.texts(), std::vector<std::string>{Reader::kResumeQuestion});
-    EXPECT_EQ(m.tabOf(bookA), 0);
+    EXPECT_EQ(m.tabIndexOf(bookA), 0);
     PdfView& againA = m.viewOf(bookA);
     EXPECT_EQ(againA.pageIndex(), pageA);
     EXPECT_EQ(m.pageBox(), std::to_string(pageA + 1) + total);
@@ -591,7 +579,7 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
 
     // Return everything by hand.
     while (m.reader().OpenBookCount() > 0) {
-        m.clickTab(m.tabOf(m.reader().OpenBooks().begin()->first));
+        m.clickTab(m.tabIndexOf(m.reader().OpenBooks().begin()->first));
         m.returnActiveByHand();
     }
     ASSERT_TRUE(waitUntil([&] { return openLoans() == 0; }, kPatience));

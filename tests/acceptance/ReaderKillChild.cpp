@@ -29,13 +29,13 @@
 
 #include "app/FormMain.h"
 #include "reader/bookdata/AnnotationDocument.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
-#include "reader/windows/ReaderToolbar.h"
 #include "reader/bookdata/ReadingJournal.h"
+#include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
-#include "tests/app/ClientRun.h"
+#include "tests/app/ReaderClient.h"
 #include "tests/app/ReaderPointer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -47,7 +47,7 @@ using testing::waitUntil;
 using namespace std::chrono_literals;
 
 // A loaded two-core machine starts the web views slowly; a delivery may wait for retries.
-constexpr auto kPatience = 90s;
+constexpr auto kLoadedPatience = 90s;
 constexpr const char* kStateHomeVariable = "READER_KILL_STATE_HOME";
 
 void say(const std::string& line) {
@@ -66,30 +66,19 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-class Member : public testing::ClientRun {
+class Member : public ReaderClient {
 public:
-    explicit Member(const std::string& baseUrl) : ClientRun(baseUrl, "killed-member") {}
+    explicit Member(const std::string& baseUrl)
+        : ReaderClient(baseUrl, "killed-member", kLoadedPatience) {}
 
-    Reader& reader() const { return main().reader(); }
-    const ReaderToolbar& toolbar() const { return main().toolbar(); }
-    void clickButton(QAbstractButton* button) const {
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    }
-    bool borrow(const std::string& id) {
-        send("detail", {id});
-        const bool shown = waitUntil(
-            [&] {
-                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
-                       main().currentRequestTask() == nullptr &&
-                       answerText(service().DetailContentJson->at("data"), "id") == id;
-            },
-            kPatience);
-        if (!shown) {
+    // Borrows from the detail page and waits until the book's view is there.
+    bool borrowIntoView(const std::string& id) {
+        if (!showDetail(id)) {
             return false;
         }
         send("baca", {id}, BrowserViewId::Chromium3);
-        return waitUntil([&] { return reader().OpenBooks().contains(id); }, kPatience) &&
-               waitUntil([&] { return reader().activeView() != nullptr; }, kPatience);
+        return waitUntil([&] { return reader().OpenBooks().contains(id); }, kLoadedPatience) &&
+               waitUntil([&] { return reader().activeView() != nullptr; }, kLoadedPatience);
     }
     const Json* annotationsOf(const std::string& loan) const {
         for (const auto& [tab, settings] : reader().TabSettings()) {
@@ -140,7 +129,7 @@ int read(Member& member, const std::string& book, int pages, bool thenReturn) {
     say("JOURNAL " + journal->file().string());
     // A book borrowed before asks where to go on: from the first page.
     member.dialogs.scriptConfirmation(false);
-    if (!member.borrow(book)) {
+    if (!member.borrowIntoView(book)) {
         return fail("the book did not open");
     }
     const std::string loan = member.reader().OpenBooks().at(book).id_baca;
@@ -180,7 +169,8 @@ int read(Member& member, const std::string& book, int pages, bool thenReturn) {
     member.clickButton(bar.btnTextSelect);
     say("COPIED " + oneLine(passage));
 
-    if (!waitUntil([&] { return journalShows(journal->file(), loan, page, passage); }, kPatience)) {
+    if (!waitUntil([&] { return journalShows(journal->file(), loan, page, passage); },
+                   kLoadedPatience)) {
         return fail("the journal on disk never showed the page, the rectangle and the copy");
     }
     say("READY " + loan + " " + std::to_string(page));
@@ -189,7 +179,7 @@ int read(Member& member, const std::string& book, int pages, bool thenReturn) {
         member.dialogs.clear();
         member.dialogs.scriptConfirmation(true);
         member.clickButton(bar.btnReturn);
-        if (!waitUntil([&] { return member.reader().OpenBookCount() == 0; }, kPatience)) {
+        if (!waitUntil([&] { return member.reader().OpenBookCount() == 0; }, kLoadedPatience)) {
             return fail("the return did not start");
         }
         say("RETURNING");
@@ -203,7 +193,7 @@ int logIn(Member& member) {
     const auto settled = [&] {
         return !member.reader().returnsInFlight() && member.main().boxGate().waiting() == 0;
     };
-    if (!waitUntil(settled, kPatience)) {
+    if (!waitUntil(settled, kLoadedPatience)) {
         return fail("the returns of the login never ended");
     }
     for (const std::string& text : member.dialogs.texts()) {
@@ -213,7 +203,8 @@ int logIn(Member& member) {
     bool closed = false;
     QObject::connect(&member.main(), &TFormMain::closed, [&closed] { closed = true; });
     member.main().close();
-    return waitUntil([&] { return closed; }, kPatience) ? 0 : fail("the window did not close");
+    return waitUntil([&] { return closed; }, kLoadedPatience) ? 0
+                                                              : fail("the window did not close");
 }
 
 int run(const std::vector<std::string>& arguments) {

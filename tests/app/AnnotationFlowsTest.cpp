@@ -16,113 +16,36 @@
 #include <vector>
 
 #include "app/FormMain.h"
+#include "reader/loans/Reader.h"
+#include "reader/loans/ReaderAnnotations.h"
+#include "reader/pageview/PdfView.h"
 #include "reader/viewtools/AnnotationTools.h"
 #include "reader/windows/FormAnnotSettings.h"
 #include "reader/windows/FormSticky.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
-#include "reader/loans/ReaderAnnotations.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
-#include "tests/app/ClientRun.h"
+#include "tests/app/ReaderClientFixture.h"
 #include "tests/app/ReaderPointer.h"
-#include "tests/app/ServiceDatabase.h"
-#include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 
 namespace library {
 namespace {
 
-using reference_service::testing::DemoEmail;
-using reference_service::testing::DemoPassword;
-using reference_service::testing::ServiceProcess;
-using testing::query;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 30s;
-
-class AnnotatingClient : public testing::ClientRun {
-public:
-    explicit AnnotatingClient(const std::string& baseUrl) : ClientRun(baseUrl, "annotation-run") {}
-    Reader& reader() const { return main().reader(); }
-    const ReaderToolbar& toolbar() const { return main().toolbar(); }
-    AnnotationTools& tools() const { return reader().annotations().tools(); }
-    bool idle() const {
-        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
-    }
-    bool borrow(const std::string& id) {
-        const int before = reader().OpenBookCount();
-        send("detail", {id});
-        const bool shown = waitUntil(
-            [&] {
-                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
-                       main().currentRequestTask() == nullptr &&
-                       answerText(service().DetailContentJson->at("data"), "id") == id;
-            },
-            kPatience);
-        if (!shown) {
-            return false;
-        }
-        send("baca", {id}, BrowserViewId::Chromium3);
-        return waitUntil([&] { return reader().OpenBookCount() == before + 1; }, kPatience);
-    }
-    std::string loanOf(const std::string& id) const {
-        const auto found = reader().OpenBooks().find(id);
-        return found == reader().OpenBooks().end() ? std::string() : found->second.id_baca;
-    }
-    TReaderSettings& settings(const std::string& tab = "TabSheet1") const {
-        return reader().TabSettings().at(tab);
-    }
-    void returnActive() {
-        dialogs.scriptConfirmation(true);
-        reader().btnReturnClick();
-    }
-};
-
-class AnnotationFlowTest : public ::testing::Test {
+class AnnotationFlowTest : public ReaderClientSuite<> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        client_ = std::make_unique<AnnotatingClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndShowLogin());
-        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
-        for (const auto& row :
-             query(service_->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
-            books_.push_back(row.at(0));
-        }
+        startService();
+        ASSERT_TRUE(logIn("annotation-run"));
+        books_ = booksInStock(3);
         ASSERT_GE(books_.size(), 3u);
     }
-    static void TearDownTestSuite() {
-        client_.reset();
-        service_.reset();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(client_);
-        client().dialogs.clear();
-    }
-    void TearDown() override {
-        while (client().reader().OpenBookCount() > 0) {
-            client().main().pageControl()->setCurrentWidget(
-                client().reader().OpenBooks().begin()->second.TabSheet);
-            client().returnActive();
-        }
-        ASSERT_TRUE(client().idle());
-        ASSERT_TRUE(waitUntil(
-            [] {
-                return query(service_->databaseFile(),
-                             "SELECT id FROM loans WHERE returned_at IS NULL")
-                    .empty();
-            },
-            kPatience));
-    }
-    static AnnotatingClient& client() { return *client_; }
+    void TearDown() override { ASSERT_TRUE(returnAllAndSettle()); }
     static const std::string& book(std::size_t index) { return books_.at(index); }
     static std::optional<Json> storedAnnotations(const std::string& loan) {
-        const auto rows = query(service_->databaseFile(),
-                                "SELECT body FROM member_documents WHERE loan_id = " + loan +
-                                    " AND kind = 'annotations' ORDER BY id DESC");
-        return rows.empty() ? std::nullopt : std::optional<Json>(Json::parse(rows[0][0]));
+        return document(loan, "annotations");
     }
 
     // The pointer on the active book's view.
@@ -135,8 +58,6 @@ protected:
     static QImage frame() { return view().grab().toImage(); }
 
 private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<AnnotatingClient> client_;
     static inline std::vector<std::string> books_;
 };
 

@@ -10,9 +10,7 @@
 #include <QWebEngineView>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "service/BrowserView.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
+#include "tests/app/ClientSuite.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -33,6 +32,7 @@ namespace {
 using reference_service::testing::DemoEmail;
 using reference_service::testing::DemoPassword;
 using reference_service::testing::ServiceProcess;
+using testing::runPostedEvents;
 using testing::waitUntil;
 using View = BrowserViewId;
 
@@ -97,7 +97,8 @@ public:
         return occurrences(service_.errorLog(), "POST /api/wl/") +
                occurrences(service_.errorLog(), "GET /api/wl/");
     }
-    bool idle() const { return main().currentRequestTask() == nullptr; }
+    // No request runs now (no waiting).
+    bool noRequestRunning() const { return main().currentRequestTask() == nullptr; }
 
 private:
     const ServiceProcess& service_;
@@ -105,23 +106,17 @@ private:
 
 // One service and one logged-in client for the whole story; the tests run in their order and
 // each builds on the views the previous ones left.
-class CatalogueFlowTest : public ::testing::Test {
+class CatalogueFlowTest : public ClientSuite<CatalogueRun> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        run_ = std::make_unique<CatalogueRun>(*service_);
-        ASSERT_TRUE(run_->startAndLogIn());
-    }
-    static void TearDownTestSuite() {
-        run_.reset();
-        service_.reset();
+        startService();
+        ASSERT_TRUE(makeClient(service()).startAndLogIn());
     }
     void SetUp() override {
-        ASSERT_TRUE(run_);
+        ASSERT_TRUE(client_);
         run().dialogs.clear();
     }
-    static CatalogueRun& run() { return *run_; }
-    static ServiceProcess& service() { return *service_; }
+    static CatalogueRun& run() { return client(); }
     static const Json& menu() { return *run().client().CategoryJson; }
 
     // A back message from `from` brings `to` to the front showing `file`, without a request.
@@ -132,14 +127,10 @@ protected:
         run().send(message, {}, from);
         EXPECT_EQ(run().main().frontView(), to) << message;
         EXPECT_TRUE(run().url(to).ends_with("/" + file)) << message << " " << run().url(to);
-        EXPECT_TRUE(run().idle()) << message;
+        EXPECT_TRUE(run().noRequestRunning()) << message;
         waitUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(run().requestsLogged(), before) << message;
     }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<CatalogueRun> run_;
 };
 
 TEST_F(CatalogueFlowTest, A_ASectionOpensInItsViewWithItsTitleAndTiles) {
@@ -158,7 +149,7 @@ TEST_F(CatalogueFlowTest, A_ASectionOpensInItsViewWithItsTitleAndTiles) {
                             title + "|" + title + "|" + std::to_string(books)));
     EXPECT_EQ(run().main().frontView(), View::Chromium2);
     EXPECT_TRUE(run().dialogs.texts().empty());
-    EXPECT_TRUE(run().idle());
+    EXPECT_TRUE(run().noRequestRunning());
 }
 
 TEST_F(CatalogueFlowTest, B_CategoriesOpenFromTheMenuOfTheLoginWithoutARequest) {
@@ -243,7 +234,8 @@ TEST_F(CatalogueFlowTest, D_ACategoryAndASubCategoryShowTheirBooksFromTheirLinks
         run().evaluate(View::Chromium4, c.link + "[0].click(); 0");
         ASSERT_TRUE(waitUntil([] { return run().main().frontView() == View::Chromium5; }));
         const JsonSlot& answer = run().client().*c.slot;
-        ASSERT_TRUE(waitUntil([&] { return answer.has_value() && run().idle(); }, kPatience));
+        ASSERT_TRUE(
+            waitUntil([&] { return answer.has_value() && run().noRequestRunning(); }, kPatience));
         EXPECT_EQ(answerText(*answer, "code"), "200");
         EXPECT_TRUE(
             run().shows(View::Chromium5, c.file,
@@ -286,8 +278,9 @@ TEST_F(CatalogueFlowTest, E_TheChartsOpenAndLoadMoreToTheEnd) {
                                     std::to_string(rows) + "|true|" + link));
             const std::size_t before = run().requestsLogged();
             run().evaluate(View::Chromium6, "$('#loadMore')[0].click(); 0");
-            ASSERT_TRUE(waitUntil([&] { return run().requestsLogged() > before && run().idle(); },
-                                  kPatience));
+            ASSERT_TRUE(waitUntil(
+                [&] { return run().requestsLogged() > before && run().noRequestRunning(); },
+                kPatience));
             const Json& page = *run().client().ChartContentJson;
             if (answerText(page, "total") == "0") {
                 // Nothing more: the button goes, the file stays as it was.
@@ -359,36 +352,30 @@ TEST_F(CatalogueFlowTest, G_AuthFailedOnEveryCompletionShowsItsTextAndTheLoginPa
 
 // A service whose catalogue lists fail: the section list after a delay, so a later request
 // overtakes it.
-class FailingCatalogueTest : public ::testing::Test {
+class FailingCatalogueTest : public ClientSuite<CatalogueRun> {
 protected:
     static constexpr int kSectionDelayMs = 4000;
     static void SetUpTestSuite() {
         const std::string delay = std::to_string(kSectionDelayMs);
-        service_ = std::make_unique<ServiceProcess>(std::vector<std::string>{
-            "--fault", "/api/wl/listHomepageDetail:latency:" + delay, "--fault",
-            "/api/wl/listHomepageDetail:status:503", "--fault",
-            "/api/wl/listContentCategory:status:500", "--fault",
-            "/api/wl/listContentSubCategory:drop", "--fault", "/api/wl/listTopRead:status:502",
-            "--fault", "/api/wl/listLastRead:not-json", "--fault",
-            "/api/wl/listLastView:status:500"});
-        run_ = std::make_unique<CatalogueRun>(*service_);
-        ASSERT_TRUE(run_->startAndLogIn());
-    }
-    static void TearDownTestSuite() {
-        run_.reset();
-        service_.reset();
+        startService({"--fault", "/api/wl/listHomepageDetail:latency:" + delay, "--fault",
+                      "/api/wl/listHomepageDetail:status:503", "--fault",
+                      "/api/wl/listContentCategory:status:500", "--fault",
+                      "/api/wl/listContentSubCategory:drop", "--fault",
+                      "/api/wl/listTopRead:status:502", "--fault", "/api/wl/listLastRead:not-json",
+                      "--fault", "/api/wl/listLastView:status:500"});
+        ASSERT_TRUE(makeClient(service()).startAndLogIn());
     }
     void SetUp() override {
-        ASSERT_TRUE(run_);
+        ASSERT_TRUE(client_);
         run().dialogs.clear();
     }
-    static CatalogueRun& run() { return *run_; }
+    static CatalogueRun& run() { return client(); }
 
     // The one error box the message ends in, once the client is idle again.
     static std::string failureOf(const ProcessMessage& message) {
         run().dialogs.clear();
         run().send(message.name, message.arguments);
-        if (!waitUntil([] { return !run().dialogs.texts().empty() && run().idle(); },
+        if (!waitUntil([] { return !run().dialogs.texts().empty() && run().noRequestRunning(); },
                        std::chrono::seconds(kSectionDelayMs / 1000 + 15))) {
             return {};
         }
@@ -397,10 +384,6 @@ protected:
         EXPECT_EQ(shown.front().kind, DialogKind::Error) << message.name;
         return shown.front().text;
     }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<CatalogueRun> run_;
 };
 
 TEST_F(FailingCatalogueTest, EachCompletionShowsTheFailureAndBringsHomeToTheFront) {
@@ -451,7 +434,7 @@ TEST_F(FailingCatalogueTest, TopChartStopsTheRunningRequestTheOtherListsOnlyLetI
         }
         // Only the chart's own failure is shown: the superseded section shows nothing, even
         // when its answer arrives later.
-        ASSERT_TRUE(waitUntil([&] { return section->isFinished() && run().idle(); },
+        ASSERT_TRUE(waitUntil([&] { return section->isFinished() && run().noRequestRunning(); },
                               std::chrono::seconds(kSectionDelayMs / 1000 + 15)));
         waitUntil([] { return false; }, std::chrono::milliseconds(300));
         ASSERT_EQ(run().dialogs.texts().size(), 1u) << c.message;
@@ -461,23 +444,17 @@ TEST_F(FailingCatalogueTest, TopChartStopsTheRunningRequestTheOtherListsOnlyLetI
 }
 
 // A slow most-read list: the member asks for its next page and moves on before it arrives.
-class ReplacedChartLoadMoreTest : public ::testing::Test {
+class ReplacedChartLoadMoreTest : public ClientSuite<CatalogueRun> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>(
-            std::vector<std::string>{"--fault", "/api/wl/listTopRead:latency:1500"});
-        run_ = std::make_unique<CatalogueRun>(*service_);
-        ASSERT_TRUE(run_->startAndLogIn());
-    }
-    static void TearDownTestSuite() {
-        run_.reset();
-        service_.reset();
+        startService({"--fault", "/api/wl/listTopRead:latency:1500"});
+        ASSERT_TRUE(makeClient(service()).startAndLogIn());
     }
     void SetUp() override {
-        ASSERT_TRUE(run_);
+        ASSERT_TRUE(client_);
         run().dialogs.clear();
     }
-    static CatalogueRun& run() { return *run_; }
+    static CatalogueRun& run() { return client(); }
 
     // The most-read list's first page, then its page 2 asked for; returns that request and the
     // rows of page 1.
@@ -485,7 +462,7 @@ protected:
         run().send("topChart");
         if (!run().shows(View::Chromium6, "topChart.html", "$('#loadMore').attr('onclick')",
                          "app.loadMoreChart(2)") ||
-            !waitUntil([] { return run().idle(); }, kPatience)) {
+            !waitUntil([] { return run().noRequestRunning(); }, kPatience)) {
             return {};
         }
         const std::size_t rows = run().client().ChartContentJson->at("data").size();
@@ -494,23 +471,7 @@ protected:
         EXPECT_EQ(further->parameters().integer("page"), 2);
         return {further, rows};
     }
-    static std::string chartFile() {
-        std::ifstream in(run().dataFolder() / "topChart.html", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // Runs every event posted so far: a completion queued before this call has run after it.
-    static void runPostedEvents() {
-        bool reached = false;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
-        waitUntil([&] { return reached; });
-    }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<CatalogueRun> run_;
+    static std::string chartFile() { return run().dataFileText("topChart.html"); }
 };
 
 TEST_F(ReplacedChartLoadMoreTest, ARequestForAnotherViewStillLetsTheFurtherPageIn) {
@@ -523,7 +484,8 @@ TEST_F(ReplacedChartLoadMoreTest, ARequestForAnotherViewStillLetsTheFurtherPageI
 
     EXPECT_TRUE(
         run().shows(View::Chromium2, "index_detail.html", "$('h2.title-section').text()", title));
-    ASSERT_TRUE(waitUntil([&] { return further->isFinished() && run().idle(); }, kPatience));
+    ASSERT_TRUE(
+        waitUntil([&] { return further->isFinished() && run().noRequestRunning(); }, kPatience));
     const Json& page = *run().client().ChartContentJson;
     ASSERT_NE(answerText(page, "total"), "0");
     EXPECT_TRUE(run().shows(
@@ -540,7 +502,8 @@ TEST_F(ReplacedChartLoadMoreTest, ANewerListInTheSameViewDropsIt) {
     ASSERT_TRUE(further);
     run().send("lastView", {}, View::Chromium6);
     EXPECT_FALSE(further->isFinished());
-    ASSERT_TRUE(waitUntil([&] { return further->isFinished() && run().idle(); }, kPatience));
+    ASSERT_TRUE(
+        waitUntil([&] { return further->isFinished() && run().noRequestRunning(); }, kPatience));
     runPostedEvents();
 
     // The last-viewed list as its own answer gave it, nothing of the most-read list.

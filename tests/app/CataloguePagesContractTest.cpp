@@ -3,48 +3,24 @@
 // clickable element delivers its `app` message with its arguments, awkward values unchanged.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-#include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/ScriptBridge.h"
 #include "service/FoliraLib.h"
+#include "tests/app/PageContract.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/RecordingBrowserView.h"
-#include "tests/support/RecordingDialogs.h"
 
 namespace library {
-
-// Readable failures: the name and the typed arguments.
-void PrintTo(const ProcessMessage& message, std::ostream* out) {
-    *out << message.name << "(";
-    for (const TaskValue& argument : message.arguments) {
-        if (const auto* text = std::get_if<std::string>(&argument)) {
-            *out << "'" << *text << "' ";
-        } else {
-            *out << std::get<std::int32_t>(argument) << " ";
-        }
-    }
-    *out << ")";
-}
-
 namespace {
 
+using testing::message;
 using testing::waitUntil;
 using S = std::string;
 
 // Values a page must hand back exactly as the service sent them.
 const S kQuoteId = "k'7\\";
 const S kTrickyName = "Jum'at \\ \"kutip\" <b> & ü";
-
-ProcessMessage message(S name, std::vector<TaskValue> arguments = {}) {
-    return {std::move(name), std::move(arguments)};
-}
 
 Json tile(const S& id, const S& title) {
     return {{"id_konten", id}, {"img", "c.png"}, {"judul", title}, {"penulis", "A"},
@@ -90,49 +66,13 @@ Json menu() {
          })}};
 }
 
-Json partner() {
-    return {{"code", "200"},
-            {"data",
-             {{"warna_header", "#111111"},
-              {"warna_button_login", "#222222"},
-              {"warna_hover_button_login", "#333333"},
-              {"warna_hover_baca", "#444444"},
-              {"logo", "logo.png"},
-              {"logo_login", "login.png"},
-              {"nama", "Perpustakaan"}}}};
-}
-
-class CataloguePagesContract : public ::testing::Test {
+class CataloguePagesContract : public testing::PageContractTest {
 protected:
-    testing::RecordingDialogs dialogs;
-    TFoliraLib service{dialogs};
-    testing::RecordingBrowserView recorder;
-    QWebEngineView view;
-    std::vector<ProcessMessage> received;
-    ScriptBridge bridge{view.page(), service.DataPath(),
-                        [this](const ProcessMessage& m) { received.push_back(m); }};
-
     // Loads what the generator last loaded into its view, as the real view would.
     bool showGenerated() {
-        const S url = recorder.lastLoadedUrl();
-        EXPECT_FALSE(url.empty());
-        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
-        view.load(QUrl(QString::fromStdString(url)));
-        const bool loaded =
-            waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(30)) &&
-            finished.last().at(0).toBool();
         // jQuery and the page's own ready code have run.
-        return loaded && waitUntil([&] { return evaluate("typeof $ === 'function'").toBool(); });
-    }
-    QVariant evaluate(const QString& expression) {
-        QVariant result;
-        bool done = false;
-        view.page()->runJavaScript(expression, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return result;
+        return loadGenerated() &&
+               waitUntil([&] { return evaluate("typeof $ === 'function'").toBool(); });
     }
     // Clicks every element with a click handler inside `scope`, in document order, with the
     // browser's own navigation suppressed, and returns the messages that arrive.
@@ -231,7 +171,7 @@ TEST_F(CataloguePagesContract, EveryChartPageDeliversItsCallsBeforeAndAfterLoadM
         {&TFoliraLib::renderLastRead, "loadMoreLastRead"},
         {&TFoliraLib::renderLastView, "loadMoreLastView"},
     };
-    service.ClientJson = partner();
+    service.ClientJson = testing::clientContextAnswer();
     // The header's search icon submits the search form; then the account menu.
     const std::vector<ProcessMessage> header = {
         message("searching", {S(), S("Semua"), std::int32_t{1}}), message("account"),

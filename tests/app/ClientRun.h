@@ -9,7 +9,9 @@
 #include <QWebEngineView>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +29,12 @@ inline constexpr auto kPagePatience = std::chrono::seconds(20);
 
 class ClientRun {
 public:
-    // Each run gets the data-folder parent `folderPrefix` + "-" + a number of its own.
-    ClientRun(const std::string& baseUrl, const std::string& folderPrefix) {
+    // Each run gets the data-folder parent `folderPrefix` + "-" + a number of its own; each wait
+    // below (the login page, the home page, the end of a request) lasts at most `waitLimit`.
+    ClientRun(ServiceOptions options, const std::string& folderPrefix,
+              std::chrono::milliseconds waitLimit = kPagePatience)
+        : patience(waitLimit) {
         static int runs = 0;
-        ServiceOptions options;
-        options.baseUrl = baseUrl;
         options.dataFolderParent =
             (IsolatedEnvironment::current().root() / (folderPrefix + "-" + std::to_string(++runs)))
                 .string();
@@ -42,14 +45,19 @@ public:
                                                              return true;
                                                          }});
     }
+    ClientRun(const std::string& baseUrl, const std::string& folderPrefix,
+              std::chrono::milliseconds waitLimit = kPagePatience)
+        : ClientRun(optionsFor(baseUrl), folderPrefix, waitLimit) {}
 
+    // Starts the shell; false when the start ended the program.
+    bool start() { return shell->start() == ClientShell::Start::Ready; }
     // Starts the client and waits for the login page in Chromium1.
     bool startAndShowLogin() {
-        if (shell->start() != ClientShell::Start::Ready) {
+        if (!start()) {
             return false;
         }
         shell->showMainWindow();
-        return waitUntil([this] { return url().ends_with("/login.html"); }, kPagePatience);
+        return waitUntil([this] { return url().ends_with("/login.html"); }, patience);
     }
     // Logs in and waits for the home page with no request left running.
     bool logInToHomePage(const std::string& email, const std::string& password) {
@@ -58,12 +66,23 @@ public:
             [this] {
                 return url().ends_with("/index.html") && main().currentRequestTask() == nullptr;
             },
-            kPagePatience);
+            patience);
+    }
+    // Waits until no request of the main window is running.
+    bool idle() const {
+        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, patience);
     }
 
     TFormMain& main() const { return *shell->mainWindow(); }
     TFoliraLib& service() const { return main().service(); }
     std::filesystem::path dataFolder() const { return std::filesystem::path(shell->dataPath()); }
+    // The text of a file the client wrote into its data folder; empty when there is none.
+    std::string dataFileText(const std::string& name) const {
+        std::ifstream in(dataFolder() / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     std::string url(BrowserViewId view = BrowserViewId::Chromium1) const {
         return main().Chromium(view)->url().toString().toStdString();
     }
@@ -95,10 +114,18 @@ public:
         return nullptr;
     }
 
+    const std::chrono::milliseconds patience;
     RecordingDialogs dialogs;
     // What the client handed to the system's open action.
     std::vector<QUrl> opened;
     std::unique_ptr<ClientShell> shell;
+
+private:
+    static ServiceOptions optionsFor(const std::string& baseUrl) {
+        ServiceOptions options;
+        options.baseUrl = baseUrl;
+        return options;
+    }
 };
 
 }  // namespace library::testing

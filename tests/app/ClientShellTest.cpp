@@ -46,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using reference_service::testing::ServiceProcess;
+using testing::runPostedEvents;
 using testing::waitUntil;
 
 constexpr const char* kUpdateUrl = "https://update.example/client/setup.exe";
@@ -456,14 +457,6 @@ public:
 private:
     testing::LoopbackHttpServer server_;
 };
-
-// Runs every event posted so far: anything queued before this call has run after it.
-void runPostedEvents() {
-    bool reached = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
-    waitUntil([&] { return reached; });
-}
 
 TEST(ClientShell, ClosingWithARegionListAndAResetInFlightShowsAndStartsNothing) {
     const AccountRequestsOnHold service;

@@ -18,6 +18,7 @@
 #include "flows/SearchFlows.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
+#include "tests/app/ClientSuite.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -52,9 +53,6 @@ public:
             [&] { return url(view).ends_with("/" + file) && evaluate(view, expression).toBool(); },
             kPatience);
     }
-    bool idle() const {
-        return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
-    }
 };
 
 // The id of a book the home page lists.
@@ -63,28 +61,17 @@ std::string firstHomeBook(const TFoliraLib& service) {
 }
 
 // One service and one logged-in client for the whole suite.
-class DetailSearchFlowTest : public ::testing::Test {
+class DetailSearchFlowTest : public ClientSuite<LoggedInClient> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        client_ = std::make_unique<LoggedInClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndLogIn());
-    }
-    static void TearDownTestSuite() {
-        client_.reset();
-        service_.reset();
+        startService();
+        ASSERT_TRUE(makeClient(service().baseUrl()).startAndLogIn());
     }
     void SetUp() override {
         ASSERT_TRUE(client_);
         ASSERT_TRUE(client().idle());
         client().dialogs.clear();
     }
-    static LoggedInClient& client() { return *client_; }
-    static ServiceProcess& service() { return *service_; }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<LoggedInClient> client_;
 };
 
 TEST_F(DetailSearchFlowTest, EveryListOpensTheDetailPageAndItsBreadcrumbLeadsBack) {
@@ -278,25 +265,17 @@ TEST_F(DetailSearchFlowTest, ASentenceSearchOfThreeLettersShowsThePagesThatHoldI
 }
 
 // A service whose detail and search answers come late.
-class SlowServiceTest : public ::testing::Test {
+class SlowServiceTest : public ClientSuite<LoggedInClient> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>(
-            std::vector<std::string>{"--fault", "/api/wl/searching:latency:4000"});
-        client_ = std::make_unique<LoggedInClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndLogIn());
-    }
-    static void TearDownTestSuite() {
-        client_.reset();
-        service_.reset();
+        startService({"--fault", "/api/wl/searching:latency:4000"});
+        ASSERT_TRUE(makeClient(service().baseUrl()).startAndLogIn());
     }
     void SetUp() override {
         ASSERT_TRUE(client_);
         ASSERT_TRUE(client_->idle());
         client_->dialogs.clear();
     }
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<LoggedInClient> client_;
 };
 
 TEST_F(SlowServiceTest, DetailEndsTheRunningSearchAtOnceAndItsLateCompletionOnlyLowersTheFlag) {

@@ -2,21 +2,17 @@
 // clicks: the generated pages in a real view with the script bridge, one click per case.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QUrl>
 #include <QWebEnginePage>
-#include <QWebEngineView>
 #include <string>
 #include <vector>
 
-#include "app/ScriptBridge.h"
 #include "pages/DetailPage.h"
 #include "pages/HomePage.h"
 #include "pages/SearchPages.h"
-#include "service/FoliraLib.h"
 #include "service/PageFiles.h"
+#include "tests/app/PageContract.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/RecordingDialogs.h"
 
 namespace library {
 namespace {
@@ -27,18 +23,6 @@ using S = std::string;
 constexpr std::string_view Base = "http://127.0.0.1:9";
 // Must reach the client unchanged from the keyword field and from the page links.
 const S kKeyword = "Jum'at \"kutip\" <b> & ü";
-
-Json clientJson() {
-    return {{"code", "200"},
-            {"data",
-             {{"warna_header", "#111111"},
-              {"warna_button_login", "#222222"},
-              {"warna_hover_button_login", "#333333"},
-              {"warna_hover_baca", "#444444"},
-              {"logo", "logo.png"},
-              {"logo_login", "login.png"},
-              {"nama", "Perpustakaan"}}}};
-}
 
 Json detailAnswer() {
     return {{"code", "200"},
@@ -97,15 +81,8 @@ QString filterThenSubmit(const QString& label) {
     return choose(label) + QStringLiteral("$('.icon-search')[0].click();");
 }
 
-class PageContracts : public ::testing::Test {
+class PageContracts : public testing::PageContractTest {
 protected:
-    testing::RecordingDialogs dialogs;
-    TFoliraLib service{dialogs};
-    QWebEngineView view;
-    std::vector<ProcessMessage> received;
-    ScriptBridge bridge{view.page(), service.DataPath(),
-                        [this](const ProcessMessage& m) { received.push_back(m); }};
-
     // Loads the page afresh for every click, so a link that navigates cannot disturb the next.
     void expectClicks(std::string_view file, const std::string& html,
                       const std::vector<Click>& clicks) {
@@ -113,11 +90,10 @@ protected:
         const QUrl url(QString::fromStdString(page_files::url(service.DataPath(), file)));
         for (const Click& click : clicks) {
             SCOPED_TRACE(click.what);
-            QSignalSpy finished(&view, &QWebEngineView::loadFinished);
-            view.load(url);
-            ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(30)));
+            ASSERT_TRUE(load(url));
             // The page's ready handlers have run once jQuery reports the document complete.
-            ASSERT_TRUE(waitUntil([&] { return evaluate("document.readyState === 'complete'"); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return evaluate("document.readyState === 'complete'").toBool(); }));
             received.clear();
             view.page()->runJavaScript(click.script);
             ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
@@ -127,17 +103,6 @@ protected:
             EXPECT_EQ(received.front().name, click.expected.name);
             EXPECT_EQ(received.front(), click.expected);
         }
-    }
-
-    bool evaluate(const QString& expression) {
-        bool done = false;
-        bool value = false;
-        view.page()->runJavaScript(expression, [&](const QVariant& result) {
-            value = result.toBool();
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return value;
     }
 };
 
@@ -149,7 +114,7 @@ TEST_F(PageContracts, DetailPageBreadcrumbsAndReadButton) {
     for (const auto& [from, back] : crumbs) {
         SCOPED_TRACE(from);
         expectClicks(pages::kDetailPageFile,
-                     pages::renderDetailPage(clientJson(), detailAnswer(), from),
+                     pages::renderDetailPage(testing::clientContextAnswer(), detailAnswer(), from),
                      {
                          {"first crumb", clickOn(".breadcrumb-item a"), {"back", {}}},
                          {"last crumb before the title",
@@ -161,8 +126,8 @@ TEST_F(PageContracts, DetailPageBreadcrumbsAndReadButton) {
 }
 
 TEST_F(PageContracts, WordSearchPage) {
-    const std::string html =
-        pages::renderSearchResultPage(clientJson(), wordAnswer(), 2, kKeyword, "Penerbit", Base);
+    const std::string html = pages::renderSearchResultPage(
+        testing::clientContextAnswer(), wordAnswer(), 2, kKeyword, "Penerbit", Base);
     expectClicks(pages::kSearchResultFile, html,
                  {
                      {"home crumb", clickOn(".breadcrumb-item a"), {"back", {}}},
@@ -198,8 +163,8 @@ TEST_F(PageContracts, WordSearchPage) {
 }
 
 TEST_F(PageContracts, SentenceSearchPage) {
-    const std::string html =
-        pages::renderSentenceResultPage(clientJson(), sentenceAnswer(), 1, kKeyword, Base);
+    const std::string html = pages::renderSentenceResultPage(testing::clientContextAnswer(),
+                                                             sentenceAnswer(), 1, kKeyword, Base);
     expectClicks(
         pages::kSentenceResultFile, html,
         {
@@ -225,7 +190,8 @@ TEST_F(PageContracts, SentenceSearchPage) {
 TEST_F(PageContracts, HomeHeaderFilterLinksAndSubmit) {
     const Json banners = {{"code", "200"}, {"data", Json::array()}};
     const Json home = {{"code", "200"}, {"count", 0}, {"total", 0}, {"data", Json::array()}};
-    const std::string html = pages::renderHomePage(clientJson(), banners, home, Base, 2);
+    const std::string html =
+        pages::renderHomePage(testing::clientContextAnswer(), banners, home, Base, 2);
     std::vector<Click> clicks;
     for (const char* label : {"Penulis", "Penerbit", "ISBN", "Semua", "Kalimat"}) {
         clicks.push_back({label,

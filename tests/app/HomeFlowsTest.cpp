@@ -8,9 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "flows/HomeFlows.h"
 #include "service/FoliraLib.h"
 #include "tests/app/ClientRun.h"
+#include "tests/app/ClientSuite.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/IsolatedEnvironment.h"
@@ -36,6 +35,7 @@ namespace fs = std::filesystem;
 using reference_service::testing::DemoEmail;
 using reference_service::testing::DemoPassword;
 using reference_service::testing::ServiceProcess;
+using testing::runPostedEvents;
 using testing::waitUntil;
 
 constexpr auto kPatience = std::chrono::seconds(20);
@@ -70,24 +70,11 @@ public:
         }
         return shows;
     }
-    std::string homeFile() const {
-        std::ifstream in(dataFolder() / "index.html", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string homeFile() const { return dataFileText("index.html"); }
 
 private:
     mutable std::string lastShown_;
 };
-
-// Runs every event posted so far: a completion queued before this call has run after it.
-void runPostedEvents() {
-    bool reached = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
-    waitUntil([&] { return reached; });
-}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -98,28 +85,18 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // One service and one client for the whole story; the tests run in their order.
-class HomeFlowTest : public ::testing::Test {
+class HomeFlowTest : public ClientSuite<HomeRun> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        run_ = std::make_unique<HomeRun>(service_->baseUrl());
-        ASSERT_TRUE(run_->startAndShowLogin());
-    }
-    static void TearDownTestSuite() {
-        run_.reset();
-        service_.reset();
+        startService();
+        ASSERT_TRUE(makeClient(service().baseUrl()).startAndShowLogin());
     }
     void SetUp() override {
-        ASSERT_TRUE(run_);
+        ASSERT_TRUE(client_);
         run().dialogs.clear();
     }
-    static HomeRun& run() { return *run_; }
-    static const HomeFlows& home() { return run_->main().homeFlows(); }
-    static ServiceProcess& service() { return *service_; }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<HomeRun> run_;
+    static HomeRun& run() { return client(); }
+    static const HomeFlows& home() { return client_->main().homeFlows(); }
 };
 
 TEST_F(HomeFlowTest, A_EmptyFieldsStartNothing) {
@@ -273,19 +250,13 @@ TEST_F(HomeFlowTest, I_LogoutWithTheServiceDownStillLogsOutHere) {
 }
 
 // A slow home page: the member asks for more and moves on before it arrives.
-class ReplacedHomeLoadMoreTest : public ::testing::Test {
+class ReplacedHomeLoadMoreTest : public ClientSuite<HomeRun> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>(
-            std::vector<std::string>{"--fault", "/api/wl/listHomepage:latency:1500"});
-        run_ = std::make_unique<HomeRun>(service_->baseUrl());
-        ASSERT_TRUE(run_->startAndShowLogin());
+        startService({"--fault", "/api/wl/listHomepage:latency:1500"});
+        ASSERT_TRUE(makeClient(service().baseUrl()).startAndShowLogin());
     }
-    static void TearDownTestSuite() {
-        run_.reset();
-        service_.reset();
-    }
-    static HomeRun& run() { return *run_; }
+    static HomeRun& run() { return client(); }
 
     // Logs in to home page 1 and asks for the next page; returns that request.
     static BackgroundTask::Pointer logInAndAskForMore() {
@@ -305,10 +276,6 @@ protected:
         ASSERT_TRUE(waitUntil([] { return !run().headerShown(); }, kPatience));
         ASSERT_TRUE(waitUntil([] { return run().url().ends_with("/login.html"); }));
     }
-
-private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<HomeRun> run_;
 };
 
 TEST_F(ReplacedHomeLoadMoreTest, ARequestForAnotherViewStillLetsTheFurtherPageIn) {

@@ -5,9 +5,7 @@
 
 #include <QMetaObject>
 #include <QVariant>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/FormMain.h"
@@ -24,6 +22,7 @@ namespace {
 using reference_service::testing::DemoEmail;
 using reference_service::testing::DemoPassword;
 using reference_service::testing::ServiceProcess;
+using testing::runPostedEvents;
 using testing::waitUntil;
 
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -44,19 +43,6 @@ public:
     }
     bool buttonVisible(BrowserViewId id) const {
         return evaluate(id, "$('#btnMore').is(':visible')").toBool();
-    }
-    // Runs every event posted so far: a completion queued before this call has run after it.
-    static void runPostedEvents() {
-        bool reached = false;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
-        waitUntil([&] { return reached; });
-    }
-    std::string file(const char* name) const {
-        std::ifstream in(dataFolder() / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 };
 
@@ -102,7 +88,7 @@ TEST(LoadMoreWalk, EveryFreshStartEndsWithEverySectionAndNoButton) {
             },
             kPatience));
         EXPECT_FALSE(run.buttonVisible(BrowserViewId::Chromium1));
-        EXPECT_NE(run.file("index.html").find(kHiddenBlock), std::string::npos);
+        EXPECT_NE(run.dataFileText("index.html").find(kHiddenBlock), std::string::npos);
         EXPECT_TRUE(run.dialogs.texts().empty());
     }
 }
@@ -146,10 +132,11 @@ TEST(LoadMoreWalk, EveryChartWalkOffersTheButtonExactlyWhileThereIsMore) {
                     kPatience));
                 const Json& answer = *run.service().ChartContentJson;
                 if (answerText(answer, "total") == "0") {
-                    WalkRun::runPostedEvents();
+                    runPostedEvents();
                     EXPECT_FALSE(run.buttonVisible(kChart)) << "page " << page;
                     EXPECT_EQ(run.evaluate(kChart, rows).toInt(), shown);
-                    EXPECT_NE(run.file("topChart.html").find(kHiddenBlock), std::string::npos);
+                    EXPECT_NE(run.dataFileText("topChart.html").find(kHiddenBlock),
+                              std::string::npos);
                     break;
                 }
                 shown += static_cast<int>(answer.at("data").size());
@@ -157,9 +144,10 @@ TEST(LoadMoreWalk, EveryChartWalkOffersTheButtonExactlyWhileThereIsMore) {
                 ASSERT_TRUE(waitUntil(
                     [&] { return run.whenComplete(kChart, rows).toInt() == shown; }, kPatience));
                 EXPECT_TRUE(run.buttonVisible(kChart)) << "page " << page;
-                EXPECT_NE(run.file("topChart.html").find("(" + std::to_string(page + 1) + ")\""),
-                          std::string::npos);
-                EXPECT_EQ(run.file("topChart.html").find(kHiddenBlock), std::string::npos);
+                EXPECT_NE(
+                    run.dataFileText("topChart.html").find("(" + std::to_string(page + 1) + ")\""),
+                    std::string::npos);
+                EXPECT_EQ(run.dataFileText("topChart.html").find(kHiddenBlock), std::string::npos);
             }
         }
     }

@@ -3,38 +3,18 @@
 // typed arguments, awkward values unchanged, and the elements that must not send anything do not.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-#include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/ScriptBridge.h"
 #include "service/FoliraLib.h"
+#include "tests/app/PageContract.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/RecordingBrowserView.h"
-#include "tests/support/RecordingDialogs.h"
 
 namespace library {
-
-// Readable failures: the name and the typed arguments.
-void PrintTo(const ProcessMessage& message, std::ostream* out) {
-    *out << message.name << "(";
-    for (const TaskValue& argument : message.arguments) {
-        if (const auto* text = std::get_if<std::string>(&argument)) {
-            *out << "'" << *text << "' ";
-        } else {
-            *out << std::get<std::int32_t>(argument) << " ";
-        }
-    }
-    *out << ")";
-}
-
 namespace {
 
+using testing::message;
 using testing::waitUntil;
 using S = std::string;
 using Messages = std::vector<ProcessMessage>;
@@ -45,22 +25,12 @@ const S kTrickyTitle = "Jum'at \\ \"kutip\" <b> & ü";
 const S kTrickyPassword = "Sandi'1 \\ \"ü\" &<";
 const S kBannerLink = "https://contoh.example/promo?a=1&b='x'#\"atas\"";
 
-ProcessMessage message(S name, std::vector<TaskValue> arguments = {}) {
-    return {std::move(name), std::move(arguments)};
-}
-
+// The client context with the login page's introduction.
 Json partner() {
-    return {{"code", "200"},
-            {"data",
-             {{"warna_header", "#111111"},
-              {"warna_button_login", "#222222"},
-              {"warna_hover_button_login", "#333333"},
-              {"warna_hover_baca", "#444444"},
-              {"logo", "logo.png"},
-              {"logo_login", "login.png"},
-              {"nama", "Perpustakaan"},
-              {"keterangan_intro", "Selamat datang"},
-              {"foto_intro", "http://127.0.0.1:9/intro.png"}}}};
+    Json answer = testing::clientContextAnswer();
+    answer["data"]["keterangan_intro"] = "Selamat datang";
+    answer["data"]["foto_intro"] = "http://127.0.0.1:9/intro.png";
+    return answer;
 }
 
 Json tile(const S& id) {
@@ -101,44 +71,21 @@ ServiceOptions options() {
     return options;
 }
 
-class LoginHomePageContracts : public ::testing::Test {
+class LoginHomePageContracts : public testing::PageContractTest {
 protected:
-    testing::RecordingDialogs dialogs;
-    TFoliraLib service{dialogs, options()};
-    testing::RecordingBrowserView recorder;
-    QWebEngineView view;
-    Messages received;
-    ScriptBridge bridge{view.page(), service.DataPath(),
-                        [this](const ProcessMessage& m) { received.push_back(m); }};
+    LoginHomePageContracts() : PageContractTest(options()) {}
 
     // Loads the page the generator last loaded into its view, as the real view would.
     bool showGenerated() {
-        const S url = recorder.lastLoadedUrl();
-        EXPECT_FALSE(url.empty());
-        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
-        view.load(QUrl(QString::fromStdString(url)));
-        const bool loaded =
-            waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(30)) &&
-            finished.last().at(0).toBool();
         // jQuery and the page's own ready code have run; the browser's navigation is off, so a
         // link's "href" cannot take the page away between clicks.
-        return loaded &&
+        return loadGenerated() &&
                waitUntil([&] { return evaluate("document.readyState === 'complete'").toBool(); }) &&
                evaluate(
                    "document.addEventListener('click', function (e) {"
                    "  if (!(e.target.type === 'submit')) e.preventDefault(); }, true);"
                    "typeof $ === 'function'")
                    .toBool();
-    }
-    QVariant evaluate(const QString& expression) {
-        QVariant result;
-        bool done = false;
-        view.page()->runJavaScript(expression, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return result;
     }
     // Runs the script, then clicks the sentinel, and returns every message up to and including
     // the sentinel's: whatever the script sent arrives before it, in order.

@@ -1,137 +1,81 @@
 #pragma once
 
-// The client logged in to the reference service once per suite, with books borrowed by the
-// tests and returned after each: the fixture of the reader's text and key tests, which run under
-// Xvfb (the system clipboard, window activation for the reader's keys).
+// One reference service and one client logged in as the demo member, shared by a whole suite,
+// with what the service holds of the loans at hand: the fixture of the reader's flow tests.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QTabWidget>
-#include <chrono>
-#include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/FormMain.h"
-#include "reader/windows/FormInfoBuku.h"
-#include "reader/viewtools/InBookSearch.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
-#include "reader/viewtools/ReaderTextTools.h"
-#include "reader/windows/ReaderToolbar.h"
-#include "service/FoliraLib.h"
 #include "service/ServiceAnswer.h"
-#include "tests/app/ClientRun.h"
+#include "tests/app/ClientSuite.h"
+#include "tests/app/LibraryRecords.h"
+#include "tests/app/ReaderClient.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 
 namespace library {
 
-inline constexpr auto kPatience = std::chrono::seconds(30);
+// `GTestBase` is ::testing::Test, or a ::testing::TestWithParam for a suite of cases.
+template <typename GTestBase = ::testing::Test>
+class ReaderClientSuite : public ClientSuite<ReaderClient, GTestBase> {
+    using Suite = ClientSuite<ReaderClient, GTestBase>;
 
-class RecordingClient : public testing::ClientRun {
 public:
-    explicit RecordingClient(const std::string& baseUrl) : ClientRun(baseUrl, "search-run") {}
-    Reader& reader() const { return main().reader(); }
-    InBookSearch& search() const { return reader().textTools().search(); }
-    const ReaderToolbar& toolbar() const { return main().toolbar(); }
-    TFormInfoBuku& infoWindow() const {
-        auto* const info = window<TFormInfoBuku>();
-        if (info == nullptr) {
-            throw std::logic_error("no information window");
-        }
-        return *info;
-    }
-    bool borrow(const std::string& id) {
-        const int before = reader().OpenBookCount();
-        send("detail", {id});
-        const bool detailShown = testing::waitUntil(
-            [&] {
-                return url(BrowserViewId::Chromium3).ends_with("/detail.html") &&
-                       main().currentRequestTask() == nullptr &&
-                       answerText(service().DetailContentJson->at("data"), "id") == id;
-            },
-            kPatience);
-        if (!detailShown) {
-            return false;
-        }
-        send("baca", {id}, BrowserViewId::Chromium3);
-        return testing::waitUntil([&] { return reader().OpenBookCount() == before + 1; },
-                                  kPatience);
-    }
-    bool searchEnded() const {
-        return testing::waitUntil([this] { return search().task() == nullptr; }, kPatience) &&
-               !main().isSearching();
-    }
-    void returnEverything() {
-        while (reader().OpenBookCount() > 0) {
-            main().pageControl()->setCurrentWidget(reader().OpenBooks().begin()->second.TabSheet);
-            dialogs.scriptConfirmation(true);
-            reader().btnReturnClick();
-        }
-    }
-};
-
-class ReaderSearchCitationTest : public ::testing::Test {
-protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<reference_service::testing::ServiceProcess>();
-        client_ = std::make_unique<RecordingClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndShowLogin());
-        ASSERT_TRUE(client_->logInToHomePage(reference_service::testing::DemoEmail,
-                                             reference_service::testing::DemoPassword));
+        Suite::startService();
+        ASSERT_TRUE(logIn("reader-run"));
     }
-    static void TearDownTestSuite() {
-        client_.reset();
-        service_.reset();
+
+protected:
+    using Suite::client;
+    using Suite::client_;
+    using Suite::service_;
+
+    // Starts the client with a data folder named after `folderPrefix`, and logs the demo member in
+    // (a suite may change the service's data before).
+    static ::testing::AssertionResult logIn(const std::string& folderPrefix) {
+        Suite::makeClient(service_->baseUrl(), folderPrefix);
+        if (!client_->startAndShowLogin()) {
+            return ::testing::AssertionFailure() << "no login page at " << client_->url();
+        }
+        if (!client_->logInToHomePage(reference_service::testing::DemoEmail,
+                                      reference_service::testing::DemoPassword)) {
+            return ::testing::AssertionFailure() << "no home page after the login";
+        }
+        return ::testing::AssertionSuccess();
     }
     void SetUp() override {
         ASSERT_TRUE(client_);
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under Xvfb";
         client().dialogs.clear();
-        client().opened.clear();
     }
-    void TearDown() override {
-        client().infoWindow().close();
+    // Returns every open book by hand and waits until the service holds no open loan.
+    static ::testing::AssertionResult returnAllAndSettle() {
         client().returnEverything();
-        ASSERT_TRUE(
-            testing::waitUntil([] { return client().main().currentRequestTask() == nullptr; }));
-        ASSERT_TRUE(testing::waitUntil(
-            [] { return db("SELECT id FROM loans WHERE returned_at IS NULL").empty(); },
-            kPatience));
+        if (!client().idle()) {
+            return ::testing::AssertionFailure() << "a request still runs";
+        }
+        if (!testing::waitUntil([] { return openLoans() == 0; }, kPatience)) {
+            return ::testing::AssertionFailure() << openLoans() << " loans still open";
+        }
+        return ::testing::AssertionSuccess();
     }
-    static RecordingClient& client() { return *client_; }
+
     static std::vector<std::vector<std::string>> db(const std::string& sql) {
         return testing::query(service_->databaseFile(), sql);
     }
-    // A book the member may borrow and has never borrowed (so no question about the last page
-    // read comes), meeting the condition.
-    static std::string bookWhere(const std::string& condition) {
-        const auto rows =
-            db("SELECT b.id FROM books b JOIN departments d ON d.id = b.department_id"
-               " WHERE b.stok >= 1 AND b.id NOT IN (SELECT book_id FROM loans) AND " +
-               condition + " ORDER BY b.id LIMIT 1");
-        EXPECT_FALSE(rows.empty()) << condition;
-        return rows.empty() ? std::string() : rows[0][0];
+    static std::vector<std::string> booksInStock(int copies) {
+        return testing::booksInStock(service_->databaseFile(), copies);
     }
-    // The pages after (or before) the page that hold the word, ignoring case, as the view reads
-    // them.
-    static std::vector<int> pagesWith(const PdfView& view, const QString& word, int from,
-                                      int step) {
-        std::vector<int> pages;
-        for (int page = from + step; page >= 0 && page < view.pageCount(); page += step) {
-            if (view.pageText(page).contains(word, Qt::CaseInsensitive)) {
-                pages.push_back(page);
-            }
-        }
-        return pages;
+    static int openLoans() { return testing::openLoanCount(service_->databaseFile()); }
+    static std::optional<int> returnedPage(const std::string& loan) {
+        return testing::returnedPage(service_->databaseFile(), loan);
     }
-
-private:
-    static inline std::unique_ptr<reference_service::testing::ServiceProcess> service_;
-    static inline std::unique_ptr<RecordingClient> client_;
+    static std::optional<Json> document(const std::string& loan, const std::string& kind) {
+        return testing::storedDocument(service_->databaseFile(), loan, kind);
+    }
 };
 
 }  // namespace library

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
 #include "reader/bookdata/ReaderDocuments.h"
+#include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "service/BoxGate.h"
 #include "service/FoliraLib.h"
-#include "tests/app/ClientRun.h"
 #include "tests/app/ReaderClient.h"
+#include "tests/app/ReaderClientFixture.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/realbooks/RealBooks.h"
 #include "tests/server/ServiceProcess.h"
@@ -52,14 +52,11 @@ using namespace std::chrono_literals;
 // The saved annotation documents answer HTTP 500.
 constexpr std::string_view kAnnotationPathFault = "/api/wl/fileAnotasi/*:status:500";
 
-class ReaderFlowTest : public ::testing::Test {
+class ReaderFlowTest : public ReaderClientSuite<> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        for (const auto& row :
-             query(service_->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
-            books_.push_back(row.at(0));
-        }
+        startService();
+        books_ = booksInStock(3);
         ASSERT_GE(books_.size(), 14u);
         // The catalogue's page counts the tests need, written while nothing else writes (the
         // service refuses a write of its own that meets one from outside).
@@ -75,14 +72,8 @@ protected:
                     " WHERE id = " + book(kShortCounted));
         execute(service_->databaseFile(),
                 "UPDATE books SET halaman_total = 100000 WHERE id = " + book(kRealBooks));
-        client_ = std::make_unique<ReaderClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndShowLogin());
-        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
+        ASSERT_TRUE(logIn("reader-run"));
         ASSERT_GE(books_.size(), 10u);
-    }
-    static void TearDownTestSuite() {
-        client_.reset();
-        service_.reset();
     }
     void SetUp() override {
         ASSERT_TRUE(client_);
@@ -91,9 +82,7 @@ protected:
         client().dialogs.clear();
     }
     void TearDown() override {
-        client().returnEverything();
-        ASSERT_TRUE(client().idle());
-        ASSERT_TRUE(waitUntil([] { return openLoans() == 0; }, kPatience));
+        ASSERT_TRUE(returnAllAndSettle());
         client().dialogs.clear();
     }
     // A book the catalogue counts three pages short, and one real books are swapped into.
@@ -101,30 +90,9 @@ protected:
     static constexpr std::size_t kRealBooks = 13;
     static inline int shortCountedPages_ = 0;
 
-    static ReaderClient& client() { return *client_; }
     static const std::string& book(std::size_t index) { return books_.at(index); }
-    static std::vector<std::vector<std::string>> db(const std::string& sql) {
-        return query(service_->databaseFile(), sql);
-    }
-    static int openLoans() {
-        return static_cast<int>(db("SELECT id FROM loans WHERE returned_at IS NULL").size());
-    }
-    // What the service stored of a returned loan: its page and its two documents.
-    static std::optional<int> returnedPage(const std::string& loan) {
-        const auto rows =
-            db("SELECT page_index FROM loans WHERE returned_at IS NOT NULL AND id = " + loan);
-        return rows.empty() ? std::nullopt : std::optional<int>(std::stoi(rows[0][0]));
-    }
-    static std::optional<Json> document(const std::string& loan, const std::string& kind) {
-        const auto rows = db("SELECT body FROM member_documents WHERE loan_id = " + loan +
-                             " AND kind = '" + kind + "' ORDER BY id DESC");
-        return rows.empty() ? std::nullopt : std::optional<Json>(Json::parse(rows[0][0]));
-    }
-    static ServiceProcess& service() { return *service_; }
 
 private:
-    static inline std::unique_ptr<ServiceProcess> service_;
-    static inline std::unique_ptr<ReaderClient> client_;
     static inline std::vector<std::string> books_;
 };
 
@@ -360,18 +328,24 @@ TEST_F(ReaderFlowTest, PointerKeysAndWheelOverAViewResetOnlyItsBooksIdleTime) {
     ASSERT_TRUE(client().borrow(book(4)));
     auto& settings = client().reader().TabSettings();
     PdfView* const first = client().reader().viewOf(0);
+    // The member reads the first book: its tab in front, the input going to its view.
+    client().main().pageControl()->setCurrentWidget(first->parentWidget());
+    ASSERT_TRUE(waitUntil([&] { return first->isVisible(); }));
     const auto idleOf = [&](const char* tab) { return settings.at(tab).IdleTime; };
-    const std::vector<std::function<void()>> readingActs = {
-        [&] { emit first->mouseMove(Qt::NoButton, Qt::NoModifier, Qt::NoButton, 10, 10); },
-        [&] { emit first->keyUp(Qt::Key_Down, Qt::NoModifier); },
-        [&] {
-            QWheelEvent wheel(QPointF(10, 10), first->mapToGlobal(QPointF(10, 10)), QPoint(),
-                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                              false);
-            QCoreApplication::sendEvent(first, &wheel);
-        },
+    const QPoint inside = first->rect().center();
+    const std::vector<std::pair<const char*, std::function<void()>>> readingActs = {
+        {"pointer moved", [&] { QTest::mouseMove(first, inside); }},
+        {"pointer moved again", [&] { QTest::mouseMove(first, inside + QPoint(7, 5)); }},
+        {"arrow key", [&] { QTest::keyClick(first, Qt::Key_Down); }},
+        {"wheel",
+         [&] {
+             QWheelEvent wheel(inside, first->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(first, &wheel);
+         }},
     };
-    for (const auto& act : readingActs) {
+    for (const auto& [name, act] : readingActs) {
+        SCOPED_TRACE(name);
         settings.at("TabSheet1").IdleTime = 700;
         settings.at("TabSheet2").IdleTime = 700;
         act();
@@ -563,10 +537,9 @@ protected:
         ASSERT_TRUE(client->startAndShowLogin());
         ASSERT_TRUE(client->logInToHomePage(DemoEmail, DemoPassword));
         client->reader().setRetryPolicy({{10ms, 10ms}, 5s});
-        const auto rows =
-            query(service->databaseFile(), "SELECT id FROM books WHERE stok >= 3 ORDER BY id");
-        ASSERT_FALSE(rows.empty());
-        id = rows[0][0];
+        const auto books = testing::booksInStock(service->databaseFile(), 3);
+        ASSERT_FALSE(books.empty());
+        id = books.front();
     }
     void TearDown() override {
         if (client) {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/loans/Reader.h"
 #include "reader/bookdata/ReaderDocuments.h"
 #include "reader/bookdata/ReadingJournal.h"
+#include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "service/BoxGate.h"
-#include "tests/app/ClientRun.h"
+#include "tests/app/LibraryRecords.h"
 #include "tests/app/ReaderClient.h"
 #include "tests/app/ServiceDatabase.h"
 #include "tests/server/ServiceProcess.h"
@@ -57,9 +57,7 @@ protected:
         ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
         reader().setRetryPolicy({{20ms, 20ms, 20ms}, 10s});
         reader().setSettleLimit(3s);
-        for (const auto& row : db("SELECT id FROM books WHERE stok >= 3 ORDER BY id")) {
-            books_.push_back(row.at(0));
-        }
+        books_ = testing::booksInStock(service_->databaseFile(), 3);
         ASSERT_GE(books_.size(), 4u);
     }
     void TearDown() override {
@@ -89,9 +87,7 @@ protected:
         return !db("SELECT id FROM loans WHERE returned_at IS NOT NULL AND id = " + loan).empty();
     }
     std::optional<Json> document(const std::string& loan, const std::string& kind) const {
-        const auto rows = db("SELECT body FROM member_documents WHERE loan_id = " + loan +
-                             " AND kind = '" + kind + "' ORDER BY id DESC");
-        return rows.empty() ? std::nullopt : std::optional<Json>(Json::parse(rows[0][0]));
+        return testing::storedDocument(service_->databaseFile(), loan, kind);
     }
     std::string memberId(const std::string& email) const {
         return db("SELECT id FROM members WHERE email = '" + email + "'").at(0).at(0);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "reader/pageview/PdfView.h"
-#include "tests/app/ReaderClientFixture.h"
+#include "tests/app/ReaderSearchCitationFixture.h"
 #include "tests/support/EventLoop.h"
 
 namespace library {
@@ -65,7 +65,7 @@ struct ReaderState {
     bool operator==(const ReaderState&) const = default;
 };
 
-ReaderState stateOf(RecordingClient& client) {
+ReaderState stateOf(ReaderClient& client) {
     const PdfView* const view = client.reader().activeView();
     return {QApplication::focusWidget(), client.toolbar().cmbZoom->currentIndex(),
             client.main().pageControl()->currentIndex(), view == nullptr ? -1 : view->pageIndex(),

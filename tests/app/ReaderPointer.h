@@ -8,9 +8,9 @@
 #include <QTest>
 #include <optional>
 
-#include "reader/viewtools/AnnotationTools.h"
 #include "reader/bookdata/PageGeometry.h"
 #include "reader/pageview/PdfView.h"
+#include "reader/viewtools/AnnotationTools.h"
 
 namespace library::testing {
 

@@ -24,14 +24,14 @@
 #include "app/FormMain.h"
 #include "flows/SearchFlows.h"
 #include "reader/bookdata/Citation.h"
-#include "reader/windows/FormInfoBuku.h"
-#include "reader/viewtools/InBookSearch.h"
-#include "reader/pageview/PdfView.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
+#include "reader/viewtools/InBookSearch.h"
 #include "reader/viewtools/ReaderTextTools.h"
+#include "reader/windows/FormInfoBuku.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "service/FoliraLib.h"
-#include "tests/app/ReaderClientFixture.h"
+#include "tests/app/ReaderSearchCitationFixture.h"
 #include "tests/support/EventLoop.h"
 
 namespace library {

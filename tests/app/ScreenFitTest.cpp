@@ -20,11 +20,10 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/pageview/PdfView.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "reader/windows/ReaderToolbar.h"
-#include "tests/app/ReaderClient.h"
-#include "tests/app/ServiceDatabase.h"
+#include "tests/app/ReaderClientFixture.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/EventLoop.h"
 
@@ -33,7 +32,6 @@ namespace {
 
 using reference_service::testing::DemoEmail;
 using reference_service::testing::DemoPassword;
-using reference_service::testing::ServiceProcess;
 using testing::waitUntil;
 
 // What a desktop takes from the screen: a panel, and the window's own title bar.
@@ -107,17 +105,14 @@ std::vector<QWidget*> headerControls(const HeaderBar& header) {
     return {header.btnLibrary, header.btnReader, header.btnHelp, header.btnAbout};
 }
 
-class ScreenFitTest : public ::testing::TestWithParam<ScreenCase> {
+class ScreenFitTest : public ReaderClientSuite<::testing::TestWithParam<ScreenCase>> {
 protected:
     static void SetUpTestSuite() {
-        service_ = std::make_unique<ServiceProcess>();
-        client_ = std::make_unique<ReaderClient>(service_->baseUrl());
-        ASSERT_TRUE(client_->startAndShowLogin());
-        ASSERT_TRUE(client_->logInToHomePage(DemoEmail, DemoPassword));
-        const auto books = testing::query(service_->databaseFile(),
-                                          "SELECT id FROM books WHERE stok >= 1 ORDER BY id");
+        startService();
+        ASSERT_TRUE(logIn("reader-run"));
+        const std::vector<std::string> books = booksInStock(1);
         ASSERT_FALSE(books.empty());
-        ASSERT_TRUE(client_->borrow(books.front().front()));
+        ASSERT_TRUE(client_->borrow(books.front()));
         ASSERT_TRUE(waitUntil([] { return client_->reader().activeView() != nullptr; }));
     }
     static void TearDownTestSuite() {
@@ -125,8 +120,7 @@ protected:
             client_->returnEverything();
             client_->idle();
         }
-        client_.reset();
-        service_.reset();
+        ReaderClientSuite::TearDownTestSuite();
     }
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under Xvfb";
@@ -149,13 +143,7 @@ protected:
                    window().header().PanelHeader->width() == window().width();
         });
     }
-
-    static std::unique_ptr<ServiceProcess> service_;
-    static std::unique_ptr<ReaderClient> client_;
 };
-
-std::unique_ptr<ServiceProcess> ScreenFitTest::service_;
-std::unique_ptr<ReaderClient> ScreenFitTest::client_;
 
 TEST_P(ScreenFitTest, EveryControlOfTheHeaderAndTheToolbarLiesInsideAndUnderThePointer) {
     const QSize screen = GetParam().screen;
@@ -254,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(LaptopScreens, ScreenFitTest, ::testing::ValuesIn(kScre
 // screen's free area and never more.
 TEST(ShownWindowTest, TheMainWindowIsNoWiderThanTheScreen) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under Xvfb";
-    ServiceProcess service;
+    reference_service::testing::ServiceProcess service;
     ReaderClient client(service.baseUrl());
     ASSERT_TRUE(client.startAndShowLogin());
     ASSERT_TRUE(client.logInToHomePage(DemoEmail, DemoPassword));

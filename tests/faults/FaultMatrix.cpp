@@ -83,57 +83,25 @@ std::vector<std::vector<std::string>> FaultyService::query(const std::string& sq
     return library::testing::query(process_->databaseFile(), sql);
 }
 
-MatrixClient::MatrixClient(const std::string& baseUrl) {
-    static int runs = 0;
+namespace {
+
+ServiceOptions matrixOptions(const std::string& baseUrl) {
     ServiceOptions options;
     options.baseUrl = baseUrl;
-    options.dataFolderParent =
-        (IsolatedEnvironment::current().root() / ("matrix-" + std::to_string(++runs))).string();
     options.timeouts.connect = std::chrono::milliseconds(2000);
     options.timeouts.read = kReadTimeout;
     options.timeouts.total = std::chrono::seconds(20);
-    shell = std::make_unique<ClientShell>(
-        dialogs, options,
-        ShellHooks{[](const std::string&) { return true; }, [](const QUrl&) { return true; }});
+    return options;
 }
 
-MatrixClient::~MatrixClient() = default;
+}  // namespace
 
-bool MatrixClient::start() {
-    return shell->start() == ClientShell::Start::Ready;
-}
-
-bool MatrixClient::startAndShowLogin() {
-    if (!start()) {
-        return false;
-    }
-    shell->showMainWindow();
-    return waitUntil([this] { return url(BrowserViewId::Chromium1).ends_with("/login.html"); },
-                     kPatience);
-}
+MatrixClient::MatrixClient(const std::string& baseUrl)
+    : ClientRun(matrixOptions(baseUrl), "matrix", kPatience) {}
 
 bool MatrixClient::logIn() {
-    send("login", {std::string(reference_service::testing::DemoEmail),
-                   std::string(reference_service::testing::DemoPassword)});
-    return waitUntil(
-        [this] {
-            return url(BrowserViewId::Chromium1).ends_with("/index.html") &&
-                   main().currentRequestTask() == nullptr;
-        },
-        kPatience);
-}
-
-bool MatrixClient::idle() const {
-    return waitUntil([this] { return main().currentRequestTask() == nullptr; }, kPatience);
-}
-
-std::string MatrixClient::url(BrowserViewId view) const {
-    return main().Chromium(view)->url().toString().toStdString();
-}
-
-void MatrixClient::send(std::string name, std::vector<TaskValue> arguments,
-                        BrowserViewId sender) const {
-    main().ProcessMessageReceived(sender, ProcessMessage{std::move(name), std::move(arguments)});
+    return logInToHomePage(reference_service::testing::DemoEmail,
+                           reference_service::testing::DemoPassword);
 }
 
 std::string MatrixClient::whereTheMemberIs() const {

@@ -21,6 +21,7 @@
 #include "app/ClientShell.h"
 #include "app/FormMain.h"
 #include "service/FoliraLib.h"
+#include "tests/app/ClientRun.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/support/RecordingDialogs.h"
 
@@ -60,39 +61,16 @@ private:
 };
 
 // One run of the whole client (shell, windows, reader) with short time-outs.
-class MatrixClient {
+class MatrixClient : public ClientRun {
 public:
     explicit MatrixClient(const std::string& baseUrl);
-    ~MatrixClient();
 
-    // Starts the shell; false when the start ended the program.
-    bool start();
-    bool startAndShowLogin();
+    // Logs the demo member in and waits for the home page.
     bool logIn();
-    bool idle() const;
-
-    TFormMain& main() const { return *shell->mainWindow(); }
-    TFoliraLib& service() const { return main().service(); }
-    std::string url(BrowserViewId view) const;
-    void send(std::string name, std::vector<TaskValue> arguments = {},
-              BrowserViewId sender = BrowserViewId::Chromium1) const;
-    // The window of that class among the shell's windows.
-    template <typename Window>
-    Window* window() const {
-        for (QWidget* const candidate : shell->windows()) {
-            if (auto* const found = qobject_cast<Window*>(candidate)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // Where the member is: the view in front and the page it shows, or the reader.
     std::string whereTheMemberIs() const;
     // The front view shows the loading page and nothing leads away from it (no header bar).
     bool stuckOnLoadingPage() const;
-
-    RecordingDialogs dialogs;
-    std::unique_ptr<ClientShell> shell;
 };
 
 // Ends the process with a message when a cell runs past its time: a hang fails loudly.

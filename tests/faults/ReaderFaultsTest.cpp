@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "reader/pageview/PdfView.h"
 #include "reader/loans/Reader.h"
+#include "reader/pageview/PdfView.h"
 #include "tests/faults/CellExpectations.h"
 #include "tests/faults/FaultMatrix.h"
 #include "tests/support/EventLoop.h"

@@ -6,6 +6,7 @@
 #include "pages/ChartPage.h"
 #include "pages/DetailPage.h"
 #include "pages/SearchPages.h"
+#include "tests/support/ClientContextAnswer.h"
 
 namespace library::pages {
 namespace {
@@ -26,15 +27,7 @@ Json tile(const std::string& id, const std::string& title) {
 }
 
 Json clientJson() {
-    return {{"code", "200"},
-            {"data",
-             {{"warna_header", "#111111"},
-              {"warna_button_login", "#222222"},
-              {"warna_hover_button_login", "#333333"},
-              {"warna_hover_baca", "#444444"},
-              {"logo", "logo.png"},
-              {"logo_login", "login.png"},
-              {"nama", "Perpustakaan"}}}};
+    return library::testing::clientContextAnswer();
 }
 
 TEST(BookListPagesTest, GridPagesShowTheirTitleLiterallyOverTheTiles) {

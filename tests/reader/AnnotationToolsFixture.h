@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "reader/bookdata/ReaderSettings.h"
+#include "reader/pageview/PdfView.h"
 #include "reader/viewtools/AnnotationHost.h"
 #include "reader/viewtools/AnnotationTools.h"
 #include "reader/windows/FormNotes.h"
 #include "reader/windows/FormSticky.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/bookdata/ReaderSettings.h"
 #include "service/Dialogs.h"
 #include "tests/reader/PdfFixture.h"
 
@@ -81,21 +81,23 @@ inline PageRect rectOf(const Json& object) {
 }
 
 // One open book: a tab with its view, its record, and the reader's side of the tools (the tool
-// buttons' table applied as the toolbar applies it).
-class AnnotationToolsTest : public ::testing::Test, public AnnotationHost {
+// buttons' table applied as the toolbar applies it). The fixtures of the annotation tools on the
+// tests' own PDFs and on real books share it.
+class AnnotatedTab : public AnnotationHost {
 protected:
-    void SetUp() override {
+    // The book at 100 % in a shown tab, lent as the loan with an empty annotation document.
+    void openTab(const QByteArray& bytes, const std::string& loan, const std::string& book) {
         tab = std::make_unique<QWidget>();
         tab->resize(700, 600);
         auto* const layout = new QVBoxLayout(tab.get());
         layout->setContentsMargins(0, 0, 0, 0);
         view = new PdfView(tab.get());
         layout->addWidget(view);
-        ASSERT_TRUE(view->load(bookFixture().bytes()));
+        ASSERT_TRUE(view->load(bytes));
         view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
         settings.emplace();
-        settings->IdBaca = "loan-1";
-        settings->AnnotationObject = newReaderDocument("b-1");
+        settings->IdBaca = loan;
+        settings->AnnotationObject = newReaderDocument(book);
         tools = std::make_unique<AnnotationTools>(*this);
         tools->connectView(view);
         sticky = std::make_unique<TFormSticky>(boxes);
@@ -104,7 +106,7 @@ protected:
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
     }
-    void TearDown() override {
+    void closeTab() {
         tab.reset();
         tools.reset();
     }
@@ -135,8 +137,6 @@ protected:
         documentChanges.push_back({loan, settings ? settings->AnnotationObject.json() : Json()});
     }
     void activity(const std::string& loan) override { activities.push_back(loan); }
-
-    Json& data() { return settings->AnnotationObject["data"]; }
 
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(view, button, Qt::NoModifier, at);
@@ -179,13 +179,6 @@ protected:
         return view->pageToDevice(QPointF(x, map.pageHeight - yFromTop));
     }
     QImage frame() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    // The page as it shows without any entry.
-    QImage pageFrame() {
-        const Json kept = std::exchange(settings->AnnotationObject, newReaderDocument("b-1"));
-        const QImage image = frame();
-        settings->AnnotationObject = kept;
-        return image;
-    }
     PageRect pageBox(int left, int top, int right, int bottom) const {
         return view->deviceToPage(deviceRect(left, top, right, bottom));
     }
@@ -206,6 +199,23 @@ protected:
     };
     std::vector<DocumentChange> documentChanges;
     std::vector<std::string> activities;
+};
+
+// The annotation tools on the tests' four-page book, lent as loan-1.
+class AnnotationToolsTest : public ::testing::Test, public AnnotatedTab {
+protected:
+    void SetUp() override { openTab(bookFixture().bytes(), "loan-1", "b-1"); }
+    void TearDown() override { closeTab(); }
+
+    Json& data() { return settings->AnnotationObject["data"]; }
+
+    // The page as it shows without any entry.
+    QImage pageFrame() {
+        const Json kept = std::exchange(settings->AnnotationObject, newReaderDocument("b-1"));
+        const QImage image = frame();
+        settings->AnnotationObject = kept;
+        return image;
+    }
 };
 
 }  // namespace library::testing

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -20,31 +21,85 @@
 namespace library::testing {
 namespace {
 
-TEST_F(AnnotationToolsTest, MappingOfTheViewAgreesWithTheViewAtEveryZoomAndScroll) {
-    for (const int zoom : {100, 200, 37}) {
-        view->setScaleMode(PdfView::ScaleMode::Zoom, zoom);
+// The first page is 420 x 595 points in a view of 700 x 600 pixels; at 100 % a point is 96/72
+// pixels. At 75 % a point is one pixel: the page fits and is centred, (700 - 420) / 2 across and
+// (600 - 595) / 2 down, whatever is asked of the bars. At 150 % a point is two pixels: the page is
+// larger both ways and moves by the scroll position.
+TEST_F(AnnotationToolsTest, MappingOfTheViewFollowsTheZoomAndTheScrollPosition) {
+    QScrollBar* across = nullptr;
+    QScrollBar* down = nullptr;
+    for (QScrollBar* const bar : view->findChildren<QScrollBar*>()) {
+        (bar->orientation() == Qt::Horizontal ? across : down) = bar;
+    }
+    ASSERT_NE(across, nullptr);
+    ASSERT_NE(down, nullptr);
+    struct Case {
+        int zoom;
+        QPoint scroll;  // asked of the bars
+        QPoint origin;  // the page's top-left corner in the view
+        double scale;   // pixels a point
+    };
+    const std::vector<Case> cases = {
+        {75, {0, 0}, {140, 2}, 1.0},    {75, {100, 250}, {140, 2}, 1.0},
+        {150, {0, 0}, {0, 0}, 2.0},     {150, {100, 250}, {-100, -250}, 2.0},
+        {150, {37, 5}, {-37, -5}, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zoom) + "% scrolled " + std::to_string(c.scroll.x()) + "," +
+                     std::to_string(c.scroll.y()));
+        view->setScaleMode(PdfView::ScaleMode::Zoom, c.zoom);
+        across->setValue(c.scroll.x());
+        down->setValue(c.scroll.y());
         view->repaintNow();
         const PageMapping map = mappingOf(*view);
-        for (const QPoint device : {QPoint(0, 0), QPoint(123, 457), QPoint(699, 1)}) {
-            EXPECT_EQ(map.toPage(device), view->deviceToPage(device)) << zoom;
+        // Page points (y up) and where they are from the page's top-left corner: (x, 595 - y).
+        struct Point {
+            QPointF page;
+            QPointF fromCorner;  // points right and down from the page's top-left corner
+        };
+        const Point points[] = {
+            {{0, 595}, {0, 0}},
+            {{420, 0}, {420, 595}},
+            {{33, 500}, {33, 95}},
+            {{210, 298}, {210, 297}},
+        };
+        for (const Point& p : points) {
+            const QPointF device = QPointF(c.origin) + p.fromCorner * c.scale;
+            EXPECT_EQ(map.toDevice(p.page), device);
+            EXPECT_EQ(view->pageToDevice(p.page), device.toPoint());
+            EXPECT_EQ(map.toPage(device), p.page);
+            EXPECT_EQ(view->deviceToPage(device.toPoint()), p.page);
         }
-        for (const QPointF page : {QPointF(0, 0), QPointF(33.3, 500.25), QPointF(419, 594)}) {
-            EXPECT_EQ(map.toDevice(page).toPoint(), view->pageToDevice(page)) << zoom;
-        }
+        EXPECT_EQ(view->pageRect(), QRect(c.origin, QSize(420, 595) * c.scale));
     }
 }
 
 TEST_F(AnnotationToolsTest, AHighlightStoresTheSelectedLineBoxesAndItsBoxFollowsTheLineRule) {
+    // Where each edge of the stored box lies: at an edge of the first or the last selected line
+    // box, or where the drag started or ended.
+    enum class Edge { FirstLine, LastLine, DragStart, DragEnd };
     struct Case {
         const char* name;
         QString firstWord;
         QString lastWord;
-        int dropBelow;  // how far under the last word's middle the drag ends
+        int fromBelow;  // how far under the first word's middle the drag starts
+        int toBelow;    // how far under the last word's middle the drag ends
         QString selected;
+        Edge left, top, right, bottom;
     };
+    // The first line ends with "bukunya", further right than "BUKU" on the second line, which
+    // starts further left than "bukunya". The words are about 16 pixels high and the lines 40
+    // pixels apart, so 14 pixels off a word's middle is beside its line, nearer to it than to the
+    // next.
     const std::vector<Case> cases = {
-        {"one line", "pertama", "dan", 3, "pertama dan"},
-        {"two lines", "bukunya", "BUKU", 2, "bukunya\r\nada BUKU"},
+        {"one line, the drag ending under it", "pertama", "dan", 0, 14, "pertama dan",
+         Edge::FirstLine, Edge::FirstLine, Edge::FirstLine, Edge::FirstLine},
+        {"two lines", "bukunya", "BUKU", 0, 2, "bukunya\r\nada BUKU", Edge::LastLine,
+         Edge::FirstLine, Edge::FirstLine, Edge::LastLine},
+        {"two lines, the drag starting over them", "bukunya", "BUKU", -14, 2, "bukunya\r\nada BUKU",
+         Edge::LastLine, Edge::DragStart, Edge::FirstLine, Edge::LastLine},
+        {"two lines, the drag ending under them", "bukunya", "BUKU", 0, 14, "bukunya\r\nada BUKU",
+         Edge::LastLine, Edge::FirstLine, Edge::FirstLine, Edge::DragEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,13 +108,14 @@ TEST_F(AnnotationToolsTest, AHighlightStoresTheSelectedLineBoxesAndItsBoxFollows
         clickToolButton(ToolButton::Highlight);
         const QRect first = wordRect(c.firstWord);
         const QRect last = wordRect(c.lastWord);
-        const QPoint from(first.left() + 2, first.center().y());
-        const QPoint to(last.left() + last.width() - 2, last.center().y() + c.dropBelow);
+        const QPoint from(first.left() + 2, first.center().y() + c.fromBelow);
+        const QPoint to(last.left() + last.width() - 2, last.center().y() + c.toBelow);
         drag(from, to);
 
         const TextSelection selection = view->selection();
         EXPECT_EQ(view->pageText(0, selection.start, selection.length), c.selected);
         const QVector<PageRect> lines = view->textRects(selection.start, selection.length);
+        ASSERT_FALSE(lines.isEmpty());
         ASSERT_EQ(data().size(), 1u);
         const Json& entry = data()[0];
         EXPECT_EQ(keysOf(entry), (std::vector<std::string>{"page", "type", "color", "draw_data",
@@ -69,10 +125,6 @@ TEST_F(AnnotationToolsTest, AHighlightStoresTheSelectedLineBoxesAndItsBoxFollows
         EXPECT_EQ(entry["color"], 65535);
         ASSERT_EQ(entry["point_data"].size(), static_cast<std::size_t>(lines.size()));
         ASSERT_EQ(entry["draw_data"].size(), static_cast<std::size_t>(lines.size()));
-        int left = from.x();
-        int right = to.x();
-        int top = from.y();
-        int bottom = to.y();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(rectOf(entry["point_data"][i]), lines[i]);
             const QRect device = view->pageToDevice(lines[i]);
@@ -80,16 +132,24 @@ TEST_F(AnnotationToolsTest, AHighlightStoresTheSelectedLineBoxesAndItsBoxFollows
                                                    {"top", device.top()},
                                                    {"right", device.left() + device.width()},
                                                    {"bottom", device.top() + device.height()}}));
-            left = std::min(left, device.left());
-            right = std::max(right, device.left() + device.width());
-            top = std::min(top, device.top());
-            bottom = std::max(bottom, device.top() + device.height());
-            if (lines.size() == 1) {
-                top = device.top();
-                bottom = device.top() + device.height();
-            }
         }
-        EXPECT_EQ(rectOf(entry["point"]), pageBox(left, top, right, bottom));
+        const QRect firstLine = view->pageToDevice(lines.front());
+        const QRect lastLine = view->pageToDevice(lines.back());
+        const auto line = [&](Edge edge) { return edge == Edge::FirstLine ? firstLine : lastLine; };
+        const auto across = [&](Edge edge, bool farEdge) {
+            if (edge == Edge::DragStart || edge == Edge::DragEnd) {
+                return (edge == Edge::DragStart ? from : to).x();
+            }
+            return line(edge).left() + (farEdge ? line(edge).width() : 0);
+        };
+        const auto down = [&](Edge edge, bool farEdge) {
+            if (edge == Edge::DragStart || edge == Edge::DragEnd) {
+                return (edge == Edge::DragStart ? from : to).y();
+            }
+            return line(edge).top() + (farEdge ? line(edge).height() : 0);
+        };
+        EXPECT_EQ(rectOf(entry["point"]), pageBox(across(c.left, false), down(c.top, false),
+                                                  across(c.right, true), down(c.bottom, true)));
         // The first line box starts at the first word as it was drawn, within its line.
         const PageRect drawnFirst = bookFixture().wordBox(0, 0, c.firstWord);
         EXPECT_NEAR(lines.front().left, drawnFirst.left, 1.5);

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/viewtools/InBookSearch.h"
 #include "reader/bookdata/PageTexts.h"
+#include "reader/viewtools/InBookSearch.h"
 #include "tests/reader/PdfFixture.h"
 #include "tests/reader/ReaderTabsFixture.h"
 #include "tests/support/EventLoop.h"
@@ -351,11 +351,38 @@ TEST_F(InBookSearchTest, ABookWhoseTextsWereNotStartedIsReadAtItsFirstSearch) {
     EXPECT_NE(search->pageTextsOf(second), nullptr);
 }
 
+// A book long enough that its scan, waiting for page texts read in other processes, is still
+// going when the test acts on it.
+const FixturePdf& longBook() {
+    static const FixturePdf fixture([] {
+        QVector<FixturePage> pages;
+        for (int page = 0; page < 300; ++page) {
+            pages.append({{420, 300}, {{{40, 80}, QStringLiteral("halaman %1 saja").arg(page)}}});
+        }
+        return pages;
+    }());
+    return fixture;
+}
+
 TEST_F(InBookSearchTest, DestroyingTheSearchWhileItScansEndsTheScanAndLowersTheFlag) {
+    PdfView* const view = reader.open(1, longBook().bytes(), "503");
+    ASSERT_NE(view, nullptr);
+    reader.tabs->setCurrentIndex(1);
     box().setText(QStringLiteral("tidak ada"));
     reader.toolbar.btnSearchNext->click();
+    const BackgroundTask::Pointer scan = search->task();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->isFinished()) << "the scan ended before the search was destroyed";
     search.reset();
+    // The scan's body has returned by the time the search is gone, stopped rather than run out.
+    EXPECT_TRUE(scan->isFinished());
+    EXPECT_TRUE(scan->isCancelled());
     EXPECT_FALSE(reader.IsSearching.load());
+    // Nothing of the scan arrives afterwards: no box, and the flag stays down.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reader.IsSearching.load());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(view->pageIndex(), 0);
 }
 
 TEST(PageTexts, ABookTheLibraryCannotReadFailsEveryWaitWithTheReason) {

@@ -5,21 +5,17 @@
 
 #include <QTest>
 #include <QTextEdit>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "reader/bookdata/AnnotationDocument.h"
-#include "reader/viewtools/AnnotationHost.h"
+#include "reader/bookdata/ReaderSettings.h"
+#include "reader/pageview/PdfView.h"
 #include "reader/viewtools/AnnotationTools.h"
 #include "reader/windows/FormNotes.h"
 #include "reader/windows/FormSticky.h"
-#include "reader/pageview/PdfView.h"
-#include "reader/bookdata/ReaderSettings.h"
+#include "tests/reader/AnnotationToolsFixture.h"
 #include "tests/realbooks/RealBooks.h"
-#include "tests/support/RecordingDialogs.h"
 
 namespace library::testing {
 namespace {
@@ -45,66 +41,32 @@ std::string show(QPointF point) {
     return "(" + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ")";
 }
 
-// One open book in a tab with the tools connected; the reader's side of the tools is the tool
-// buttons' table applied as the toolbar applies it.
-class RealBookAnnotationTest : public ::testing::TestWithParam<RealBook>, public AnnotationHost {
+// One open book in a tab with the tools connected, as the annotation tools' own tests hold it.
+class RealBookAnnotationTest : public ::testing::TestWithParam<RealBook>, public AnnotatedTab {
 protected:
     void SetUp() override {
         QByteArray bytes;
         ASSERT_TRUE(readBook(GetParam(), bytes));
-        tab = std::make_unique<QWidget>();
-        tab->resize(700, 600);
-        auto* const layout = new QVBoxLayout(tab.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new PdfView(tab.get());
-        layout->addWidget(view);
-        ASSERT_TRUE(view->load(bytes));
-        settings.IdBaca = "903";
-        tools = std::make_unique<AnnotationTools>(*this);
-        tools->connectView(view);
-        sticky = std::make_unique<TFormSticky>(boxes);
-        notes = std::make_unique<TFormNotes>(boxes);
-        tools->setWindows(sticky.get(), notes.get());
-        tab->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        openTab(bytes, "903", "b-903");
     }
-    void TearDown() override {
-        tab.reset();
-        tools.reset();
-    }
-
-    IDialogs& dialogs() override { return boxes; }
-    TReaderSettings* settingsOf(const PdfView& shown) override {
-        return &shown == view ? &settings : nullptr;
-    }
-    AnnotatedBook bookOfLoan(const std::string& loan) override {
-        return loan == settings.IdBaca ? AnnotatedBook{&settings, view} : AnnotatedBook{};
-    }
-    void clickToolButton(ToolButton button) override {
-        const ToolClickEffect effect = library::clickToolButton(settings.Tools, button);
-        if (effect.textSelection) {
-            view->setAllowUserTextSelection(*effect.textSelection);
-        }
-    }
-    void documentChanged(const std::string&) override {}
-    void activity(const std::string&) override {}
+    void TearDown() override { closeTab(); }
 
     QPoint device(QPointF page) const { return view->pageToDevice(page); }
 
     // Makes one entry of each type on the first page at the zoom, around the first-page word;
     // returns the document's entries.
     Json annotateAt(int zoom, const WordOnPage& word, const PageRect& around) {
-        settings.AnnotationObject = newReaderDocument("b-903");
+        settings->AnnotationObject = newReaderDocument("b-903");
         view->setScaleMode(PdfView::ScaleMode::Zoom, zoom);
         view->setPageIndex(0);
         reveal(*view, around);
 
         clickToolButton(ToolButton::Highlight);
         const WordEnds ends = wordEnds(*view, word);
-        drag(*view, ends.first, ends.last);
+        drag(ends.first, ends.last);
 
         clickToolButton(ToolButton::Rectangle);
-        drag(*view, device({around.left, around.top}), device({around.right, around.bottom}));
+        drag(device({around.left, around.top}), device({around.right, around.bottom}));
 
         clickToolButton(ToolButton::Pen);
         const QPointF middle((around.left + around.right) / 2, (around.top + around.bottom) / 2);
@@ -118,16 +80,8 @@ protected:
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, device(middle));
         sticky->RichEdit1->setPlainText(QStringLiteral("catatan"));
         sticky->btnSaveNotesClick();
-        return settings.AnnotationObject.at("data");
+        return settings->AnnotationObject.at("data");
     }
-
-    RecordingDialogs boxes;
-    std::unique_ptr<QWidget> tab;
-    PdfView* view = nullptr;  // owned by the tab
-    TReaderSettings settings;
-    std::unique_ptr<AnnotationTools> tools;
-    std::unique_ptr<TFormSticky> sticky;
-    std::unique_ptr<TFormNotes> notes;
 };
 
 TEST_P(RealBookAnnotationTest, EachTypeLandsAtTheSamePageCoordinatesAt100And200Percent) {
@@ -141,7 +95,7 @@ TEST_P(RealBookAnnotationTest, EachTypeLandsAtTheSamePageCoordinatesAt100And200P
 
     const Json atActualSize = annotateAt(100, word, around);
     const Json atDouble = annotateAt(200, word, around);
-    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(boxes.texts.empty());
     for (const Json* entries : {&atActualSize, &atDouble}) {
         ASSERT_EQ(entries->size(), 4u) << entries->dump();
         EXPECT_EQ((*entries)[0].at("type"), kHighlightType);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QThread>
 #include <chrono>
 #include <functional>
@@ -21,6 +22,14 @@ inline bool waitUntil(const std::function<bool()>& condition,
         QThread::msleep(1);
     }
     return true;
+}
+
+// Runs every event posted so far: anything queued before this call has run after it.
+inline void runPostedEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    waitUntil([&] { return reached; });
 }
 
 }  // namespace library::testing

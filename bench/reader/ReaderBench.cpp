@@ -1,0 +1,149 @@
+#include "bench/reader/ReaderBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "reader/bookdata/PageTexts.h"
+#include "reader/pageview/PdfView.h"
+
+namespace library::bench {
+
+namespace {
+
+const QString kTabName = QStringLiteral("TabSheet1");
+
+}  // namespace
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    if (condition()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(2);
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition()) {
+            met = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return met;
+}
+
+double bareTextLoop(const QByteArray& bytes, int firstPage) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QElapsedTimer timer;
+    timer.start();
+    QPdfDocument document;
+    document.load(&buffer);
+    qsizetype characters = 0;
+    for (int page = firstPage; page < document.pageCount(); ++page) {
+        characters += document.getAllText(page).text().size();
+    }
+    benchmark::DoNotOptimize(characters);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+ReaderBench::ReaderBench() : tabs_(new QTabWidget(&window_)) {
+    auto* const layout = new QVBoxLayout(&window_);
+    toolbar_ = buildReaderToolbar(&window_);
+    layout->addWidget(toolbar_.PanelToolbar);
+    layout->addWidget(tabs_, 1);
+    tab_ = new QWidget;
+    tab_->setObjectName(kTabName);
+    new QVBoxLayout(tab_);
+    tabs_->addTab(tab_, kTabName);
+    window_.resize(1000, 900);
+    window_.show();
+    waitFor([this] { return window_.windowHandle() && window_.windowHandle()->isExposed(); },
+            10'000);
+    window_.repaint();
+    search_ = std::make_unique<InBookSearch>(context());
+}
+
+ReaderBench::~ReaderBench() {
+    close();
+}
+
+ReaderTextContext ReaderBench::context() {
+    return {toolbar_, *tabs_, books_, settings_, dialogs_, searching_, {}};
+}
+
+PdfView* ReaderBench::open(const QByteArray& bytes, bool startTexts) {
+    close();
+    view_ = new PdfView(tab_);
+    tab_->layout()->addWidget(view_);
+    if (!view_->load(bytes)) {
+        return nullptr;
+    }
+    if (startTexts) {
+        search_->bookOpened(view_);
+    }
+    view_->setScaleMode(PdfView::ScaleMode::Zoom, 100);
+    settings().IdBaca = "77";
+    return view_;
+}
+
+void ReaderBench::showFirstPage() {
+    QCoreApplication::sendPostedEvents();
+    view_->repaintNow();
+}
+
+void ReaderBench::close() {
+    delete view_;
+    view_ = nullptr;
+    books_.clear();
+    settings_.clear();
+    QThreadPool::globalInstance()->waitForDone(kLongWait);
+}
+
+void ReaderBench::pressSearch(const QString& word) {
+    toolbar_.edSearch->setText(word);
+    toolbar_.btnSearchNext->click();
+}
+
+bool ReaderBench::searching() const {
+    return search_->task() != nullptr || searching_.load();
+}
+
+bool ReaderBench::textsAllRead() const {
+    const std::shared_ptr<const PageTexts> texts = search_->pageTextsOf(view_);
+    return texts != nullptr && texts->pagesRead() >= static_cast<std::size_t>(view_->pageCount());
+}
+
+bool ReaderBench::textsHurried() const {
+    const std::shared_ptr<const PageTexts> texts = search_->pageTextsOf(view_);
+    return texts != nullptr && texts->hurried();
+}
+
+TDetailBook& ReaderBench::record(const std::string& book) {
+    TDetailBook& record = books_[book];
+    record.id = book;
+    record.TabSheet = tab_;
+    return record;
+}
+
+TReaderSettings& ReaderBench::settings() {
+    return settings_[kTabName.toStdString()];
+}
+
+}  // namespace library::bench
