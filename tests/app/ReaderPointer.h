@@ -5,31 +5,14 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
-#include <QTest>
 #include <optional>
 
 #include "reader/bookdata/PageGeometry.h"
 #include "reader/pageview/PdfView.h"
 #include "reader/viewtools/AnnotationTools.h"
+#include "tests/support/PointerInput.h"
 
 namespace library::testing {
-
-inline void drag(PdfView& view, QPoint from, QPoint to) {
-    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(&view, from + (to - from) / 2);
-    QTest::mouseMove(&view, to);
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
-}
-
-inline void click(PdfView& view, QPoint at) {
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-inline void doubleClick(PdfView& view, QPoint at) {
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, at);
-}
 
 // A device point of the displayed page, from points measured from its top left.
 inline QPoint onPage(const PdfView& view, double x, double yFromTop) {

@@ -26,6 +26,7 @@
 #include "reader/windows/FormSticky.h"
 #include "service/Dialogs.h"
 #include "tests/reader/PdfFixture.h"
+#include "tests/support/PointerInput.h"
 
 namespace library::testing {
 
@@ -145,20 +146,10 @@ protected:
     void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseRelease(view, button, Qt::NoModifier, at);
     }
-    void drag(QPoint from, QPoint to) {
-        press(from);
-        moveTo(from + (to - from) / 3);
-        moveTo(from + (to - from) * 2 / 3);
-        moveTo(to);
-        release(to);
-    }
-    void click(QPoint at) { QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at); }
-    // As the platform delivers a double click: press, release, double click, release.
-    void doubleClick(QPoint at) {
-        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
-    }
+    void drag(QPoint from, QPoint to) { testing::drag(*view, from, to); }
+    void click(QPoint at) { testing::click(*view, at); }
+    // As the platform delivers a double click.
+    void doubleClick(QPoint at) { testing::doubleClick(*view, at); }
     // The pointer moving with no button down.
     void hover(QPoint at) {
         QMouseEvent event(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,

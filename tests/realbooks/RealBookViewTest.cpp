@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "reader/pageview/PdfView.h"
 #include "reader/viewtools/CitationCopy.h"
 #include "reader/viewtools/InBookSearch.h"
-#include "reader/pageview/PdfView.h"
 #include "tests/reader/ReaderTabsFixture.h"
 #include "tests/realbooks/RealBooks.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/PointerInput.h"
 
 namespace library::testing {
 namespace {

@@ -4,7 +4,6 @@
 #include <QPointF>
 #include <QScrollBar>
 #include <QStringList>
-#include <QTest>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -143,14 +142,6 @@ WordEnds wordEnds(const PdfView& view, const WordOnPage& word) {
                        centreOf(first).y());
     const QPointF to(rightwards ? last.right - lastIn : last.left + lastIn, centreOf(last).y());
     return {view.pageToDevice(from), view.pageToDevice(to)};
-}
-
-void drag(PdfView& view, QPoint from, QPoint to) {
-    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(&view, from + (to - from) / 3);
-    QTest::mouseMove(&view, from + (to - from) * 2 / 3);
-    QTest::mouseMove(&view, to);
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 PageRect unite(const QVector<PageRect>& rects) {

@@ -75,9 +75,6 @@ struct WordEnds {
 };
 WordEnds wordEnds(const PdfView& view, const WordOnPage& word);
 
-// Drags with the left button, through two points on the way.
-void drag(PdfView& view, QPoint from, QPoint to);
-
 PageRect unite(const QVector<PageRect>& rects);
 // Each edge within the tolerance (points).
 bool near(const PageRect& a, const PageRect& b, double tolerance);
