@@ -8,6 +8,7 @@
 
 #include "account/FormForgotPass.h"
 #include "account/FormRegistrasi.h"
+#include "app/BookmarkWindowLink.h"
 #include "app/FormAbout.h"
 #include "app/FormBookmark.h"
 #include "app/FormMain.h"
@@ -70,6 +71,7 @@ ClientShell::Start ClientShell::start() {
     FormInfoBuku->connectInfoButton(*FormMain->readerToolbar().btnInfo, *FormMain->pageControl());
     FormAnnotSettings = std::make_unique<TFormAnnotSettings>(dialogs_);
     FormBookmark = std::make_unique<TFormBookmark>();
+    linkBookmarkWindow(*FormBookmark, FormMain->reader().navigation());
     FormForgotPass = std::make_unique<TFormForgotPass>(*FormSplash->service(), dialogs_);
     FormAbout = std::make_unique<TFormAbout>();
     FormMain->setAboutWindow(FormAbout.get());

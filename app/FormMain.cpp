@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -139,8 +140,10 @@ void TFormMain::buildReaderPanel() {
     layout->setSpacing(0);
     layout->addWidget(toolbar_.PanelToolbar);
     layout->addWidget(PageControl1, 1);
-    // The search's progress in the free end of the tab row, not in the full toolbar.
+    // The search's progress in the free end of the tab row, not in the full toolbar; the side
+    // panel's button at its start, above where the panel opens.
     PageControl1->setCornerWidget(toolbar_.lblSearchProgress, Qt::TopRightCorner);
+    PageControl1->setCornerWidget(toolbar_.btnNavigationPanel, Qt::TopLeftCorner);
 }
 
 void TFormMain::addMessageRows() {

@@ -14,7 +14,7 @@ PRESET="${PRESET:-default}"
 BUILD="$ROOT/build"
 [ "$PRESET" = default ] || BUILD="$ROOT/build-$PRESET"
 TARGETS=(pages_benchmark reader_benchmark annotation_benchmark reader_search_benchmark
-         long_book_benchmark service_benchmark client_bench reader_memory)
+         long_book_benchmark outline_benchmark service_benchmark client_bench reader_memory)
 
 build() {
     [ -d assets/node_modules ] || bash scripts/setup.sh
@@ -69,6 +69,7 @@ measure() {
     run annotations bench/reader/annotation_benchmark
     run search bench/reader/reader_search_benchmark
     run longbook bench/reader/long_book_benchmark
+    run outline bench/reader/outline_benchmark
     run service bench/service/service_benchmark
     run client bench/client/client_bench
     echo "running memory ..." >&2
@@ -98,8 +99,8 @@ def load(name):
     except (OSError, ValueError, KeyError):
         return {}
 
-bench = {n: load(n) for n in ("pages", "reader", "annotations", "search", "longbook", "service",
-                              "client")}
+bench = {n: load(n) for n in ("pages", "reader", "annotations", "search", "longbook", "outline",
+                              "service", "client")}
 rows = []
 
 def ms(value):
@@ -213,6 +214,25 @@ for book, label in (("Generated", "generated book"), ("RefMan", "R reference man
     add_spread(f"Book bytes to first page painted, texts started ({label})", first, "view", "bare",
                "bare Qt PDF load + render, same bytes", "≤ 1.3× bare", 1.3)
     add_spread("  (the same)", first, "view", "view_no_texts", "the same view, no texts read")
+
+# The outline of R's reference manual in the side panel, read ahead off the main thread.
+def outline_spread(name, prefix):
+    median = counter("outline", name, prefix + "_median_ms")
+    low = counter("outline", name, prefix + "_min_ms")
+    high = counter("outline", name, prefix + "_max_ms")
+    return median, "—" if median is None else f"{ms(median)} ({low:,.1f}–{high:,.1f})"
+
+panel, panel_text = outline_spread("OutlineOpened/RefMan", "panel")
+bare, bare_text = outline_spread("OutlineOpened/RefMan", "bare")
+entries = counter("outline", "OutlineOpened/RefMan", "entries")
+rows.append((f"Outline panel opened (R reference manual, {entries or 0:,.0f} entries)", panel_text,
+             bare_text, "Qt's bookmark model in a bare tree view",
+             "—" if panel is None or not bare else f"{panel / bare:.2g}×", "< 100 ms",
+             "" if panel is None else ("yes" if panel < 100 else "NO")))
+read, read_text = outline_spread("OutlineOpened/RefMan", "read")
+rows.append(("  (its read from the bytes, off the main thread)", read_text, bare_text,
+             "Qt's bookmark model in a bare tree view",
+             "—" if read is None or not bare else f"{read / bare:.2g}×", "—", ""))
 
 # The reference service under 8 clients: requests a second and the 99th percentile latency.
 def service(name):

@@ -4,9 +4,14 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 namespace reference_service {
@@ -99,6 +104,81 @@ private:
     std::unordered_map<std::string, double> widths_;
 };
 
+// A short first line is the page's heading (a chapter title, "Kata Pengantar", ...); on the title
+// page the first line is the book's title, however long.
+std::optional<std::string> headingOf(const BookPdfPage& page, bool titlePage) {
+    const auto end = page.text.find('\n');
+    std::string first = page.text.substr(0, end);
+    if (page.text.empty() || (!titlePage && first.size() > MaxHeadingLength)) {
+        return std::nullopt;
+    }
+    return first;
+}
+
+// "2.1 Uraian": a section within the chapter before it.
+bool startsWithSectionNumber(const std::string& heading) {
+    const auto digits = [&](std::size_t from) {
+        std::size_t at = from;
+        while (at < heading.size() && std::isdigit(static_cast<unsigned char>(heading[at]))) {
+            ++at;
+        }
+        return at;
+    };
+    const std::size_t dot = digits(0);
+    if (dot == 0 || dot >= heading.size() || heading[dot] != '.') {
+        return false;
+    }
+    const std::size_t after = digits(dot + 1);
+    return after > dot + 1 && (after == heading.size() || heading[after] == ' ');
+}
+
+void checkOutline(const std::vector<BookPdfOutlineEntry>& entries, std::size_t pageCount) {
+    for (const auto& entry : entries) {
+        if (entry.page >= pageCount) {
+            throw std::invalid_argument("outline entry \"" + entry.title + "\" leads past the " +
+                                        std::to_string(pageCount) + " pages");
+        }
+        checkOutline(entry.children, pageCount);
+    }
+}
+
+void addOutline(cairo_surface_t* surface, int parent,
+                const std::vector<BookPdfOutlineEntry>& entries) {
+    for (const auto& entry : entries) {
+        // Closed: the reader unfolds what it needs.
+        const std::string link = "page=" + std::to_string(entry.page + 1);
+        const int id = cairo_pdf_surface_add_outline(surface, parent, entry.title.c_str(),
+                                                     link.c_str(), cairo_pdf_outline_flags_t{});
+        addOutline(surface, id, entry.children);
+    }
+}
+
+// cairo 1.16 gives the outline root the negative /Count of a closed entry, which the root may not
+// carry; its magnitude, the top-level entries, is right. The sign becomes a space in place, so
+// every offset of the cross-reference table still holds.
+void correctOutlineRootCount(const std::filesystem::path& file) {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto root = bytes.find("/Type /Outlines");
+    if (root == std::string::npos) {
+        return;  // no outline, or one in a compressed object stream a later cairo writes right
+    }
+    const auto end = bytes.find(">>", root);
+    const auto count = bytes.find("/Count -", root);
+    if (count == std::string::npos || count > end) {
+        return;
+    }
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(count + std::string_view("/Count ").size()));
+    out.put(' ');
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
 void showCentred(cairo_t* context, const std::string& text, double centreX, double baseline) {
     cairo_text_extents_t extents;
     cairo_text_extents(context, text.c_str(), &extents);
@@ -119,8 +199,7 @@ void writePage(cairo_t* context, LineSetter& body, const std::string& runningTit
     auto paragraphs = splitOn(page.text, '\n');
     double y = titlePage ? PageHeight / 3 : Margin + 10;
     cairo_set_source_rgb(context, 0.1, 0.1, 0.1);
-    // A short first line is the page's heading (a chapter title, "Kata Pengantar", ...).
-    if (!paragraphs.empty() && (titlePage || paragraphs.front().size() <= MaxHeadingLength)) {
+    if (!paragraphs.empty() && headingOf(page, titlePage)) {
         cairo_select_font_face(context, BodyFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(context, titlePage ? HeadingSize + 5 : HeadingSize);
         LineSetter heading(context, PageWidth - 2 * Margin);
@@ -191,8 +270,30 @@ double setCentredText(cairo_t* context, const std::string& text, double centreX,
 
 }  // namespace
 
+std::vector<BookPdfOutlineEntry> outlineFromHeadings(const std::vector<BookPdfPage>& pages) {
+    std::vector<BookPdfOutlineEntry> outline;
+    std::string previous;
+    for (std::size_t i = 1; i < pages.size(); ++i) {
+        const auto heading = headingOf(pages[i], false);
+        if (!heading || heading->empty() || *heading == previous) {
+            continue;
+        }
+        previous = *heading;
+        BookPdfOutlineEntry entry{*heading, i, {}};
+        if (startsWithSectionNumber(*heading) && !outline.empty()) {
+            outline.back().children.push_back(std::move(entry));
+        } else {
+            outline.push_back(std::move(entry));
+        }
+    }
+    return outline;
+}
+
 void writeBookPdf(const std::filesystem::path& file, const std::string& runningTitle,
-                  const std::vector<BookPdfPage>& pages) {
+                  const std::vector<BookPdfPage>& pages,
+                  const std::optional<std::vector<BookPdfOutlineEntry>>& outline) {
+    const auto entries = outline ? *outline : outlineFromHeadings(pages);
+    checkOutline(entries, pages.size());
     auto partial = file;
     partial += ".part";
     {
@@ -205,12 +306,14 @@ void writeBookPdf(const std::filesystem::path& file, const std::string& runningT
                                CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(context.get(), BodySize);
         LineSetter body(context.get(), PageWidth - 2 * Margin);
+        addOutline(surface.get(), CAIRO_PDF_OUTLINE_ROOT, entries);
         for (std::size_t i = 0; i < pages.size(); ++i) {
             writePage(context.get(), body, runningTitle, pages[i], i == 0);
         }
         cairo_surface_finish(surface.get());
         check(cairo_surface_status(surface.get()), "cannot write " + file.string());
     }
+    correctOutlineRootCount(partial);
     std::filesystem::rename(partial, file);
 }
 

@@ -2,6 +2,7 @@
 // the same size yields the same catalogue.
 #include "server/DemoCatalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <stdexcept>
@@ -349,10 +350,17 @@ std::string demoPageText(const DemoBook& book, int pageIndex) {
     if (pageIndex == 0 || pageIndex < book.halamanRomawi) {
         return frontPageText(book, pageIndex, random);
     }
-    const int bodyIndex = pageIndex - book.halamanRomawi;
+    // Chapters of twelve pages from the first page after the front pages (or the title page),
+    // each with two numbered sections: the book's outline.
+    const int bodyIndex = pageIndex - std::max(book.halamanRomawi, 1);
+    const int chapter = bodyIndex / 12 + 1;
     std::string text;
     if (bodyIndex % 12 == 0) {
-        text = "Bab " + std::to_string(bodyIndex / 12 + 1) + "\n";
+        text = "Bab " + std::to_string(chapter) + "\n";
+    } else if (bodyIndex % 12 == 4) {
+        text = std::to_string(chapter) + ".1 Pembahasan\n";
+    } else if (bodyIndex % 12 == 8) {
+        text = std::to_string(chapter) + ".2 Rangkuman\n";
     }
     const int paragraphs = 3 + random.below(2);
     for (int i = 0; i < paragraphs; ++i) {

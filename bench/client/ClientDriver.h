@@ -179,6 +179,17 @@ inline bool openFirstHomeBook(ClientDriver& client) {
     return true;
 }
 
+// The client's top-level window of that class, or null.
+template <typename Window>
+Window* topLevelWindow() {
+    for (QWidget* const window : QApplication::topLevelWidgets()) {
+        if (auto* const found = qobject_cast<Window*>(window)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // Saves the window as a picture and says so.
 inline bool save(TFormMain& window, const QString& file) {
     const bool saved = window.grab().save(file);

@@ -22,15 +22,6 @@ using namespace library::bench;
 
 namespace {
 
-TFormInfoBuku* infoWindow() {
-    for (QWidget* const window : QApplication::topLevelWidgets()) {
-        if (auto* const info = qobject_cast<TFormInfoBuku*>(window)) {
-            return info;
-        }
-    }
-    return nullptr;
-}
-
 int photograph(ClientRun& run) {
     ClientDriver& client = run.client;
     const QString& out = run.out;
@@ -52,7 +43,7 @@ int photograph(ClientRun& run) {
     save(window, out + "/reader-search.png");
 
     window.toolbar().btnInfo->click();
-    TFormInfoBuku* const info = infoWindow();
+    TFormInfoBuku* const info = topLevelWindow<TFormInfoBuku>();
     if (info == nullptr || !waitUntil([&] { return info->isVisible(); })) {
         std::fprintf(stderr, "no information window\n");
         return 1;

@@ -20,6 +20,16 @@
 //                         opened again when they are); turn_p95_ms and turn_median_ms. Beside it:
 //                         a bare render of the same pages at the same size, nothing else running
 //                         (bare_p95_ms, bare_median_ms).
+//   PageTurnWhileListing/Generated
+//                         the book just opened and its texts read from the first paint on as the
+//                         reader reads them (nothing hurries them), every hit of a common word
+//                         of the text listed into a shown hit list; Page Down -> the end of the
+//                         paint of the next page, not rendered ahead, as in PageTurn. 50 turns,
+//                         each before the list finished (the book is opened again when it
+//                         has); turn_p95_ms, turn_median_ms, turn_max_ms. Beside it: the hits
+//                         listed and the seconds from the first paint to the list's end
+//                         (list_s, measured once the turns are done), and a bare render of the
+//                         same pages (bare_p95_ms).
 //   FirstPage/<book>      the bytes in hand -> the view loaded, its texts started as the reader
 //                         starts them, the end of its first paint. Beside it: the bytes into a bare
 //                         QPdfDocument and page 0 rendered at the same size (bare_*); and, to
@@ -54,7 +64,9 @@
 
 #include "bench/reader/ReaderBench.h"
 #include "reader/bookdata/PageTexts.h"
+#include "reader/bookdata/SearchHits.h"
 #include "reader/pageview/PdfView.h"
+#include "reader/windows/SearchHitsView.h"
 #include "tests/support/pdf/GeneratedPdf.h"
 
 namespace {
@@ -64,6 +76,7 @@ using namespace library;
 constexpr int kGeneratedPages = 1000;
 constexpr int kTurns = 50;
 using bench::kLongWait;
+using bench::referenceManual;
 using bench::waitFor;
 
 QByteArray makeBook() {
@@ -153,20 +166,6 @@ std::optional<Book> prepare(QString name, QString file, QByteArray bytes) {
                 qPrintable(book.name), book.pages, static_cast<long long>(book.bytes.size()),
                 qPrintable(book.lastPageWord), qPrintable(book.absentWord));
     return book;
-}
-
-// R's reference manual as r-doc-pdf installs it.
-QString referenceManual() {
-    QProcess dpkg;
-    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("r-doc-pdf")});
-    if (!dpkg.waitForFinished(30'000) || dpkg.exitCode() != 0) {
-        return {};
-    }
-    const QStringList files = QString::fromUtf8(dpkg.readAllStandardOutput()).split('\n');
-    const auto found = std::find_if(files.begin(), files.end(), [](const QString& path) {
-        return path.endsWith(QStringLiteral("/refman.pdf")) && QFile::exists(path);
-    });
-    return found == files.end() ? QString() : *found;
 }
 
 // Made in main() and gone before the application is.
@@ -311,6 +310,24 @@ std::optional<double> turnToNextPage(PdfView& view) {
     return painted ? std::optional(seconds) : std::nullopt;
 }
 
+// The seconds each page takes to render bare at the size, nothing else running.
+std::vector<double> bareRenders(const Book& book, const std::vector<int>& pages, QSize pixels) {
+    QByteArray bytes = book.bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    std::vector<double> bare;
+    for (const int page : pages) {
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = document.render(page, pixels);
+        bare.push_back(secondsOf(clock));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    return bare;
+}
+
 void PageTurn(benchmark::State& state, const Book& book) {
     std::vector<double> turns;
     std::vector<int> pagesTurnedTo;
@@ -366,20 +383,7 @@ void PageTurn(benchmark::State& state, const Book& book) {
         state.SetIterationTime(median(turns));
     }
     theReader->close();
-    // The same pages rendered bare at the same size, nothing else running.
-    QByteArray bytes = book.bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    std::vector<double> bare;
-    for (const int page : pagesTurnedTo) {
-        QElapsedTimer clock;
-        clock.start();
-        const QImage image = document.render(page, pagePixels);
-        bare.push_back(secondsOf(clock));
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    const std::vector<double> bare = bareRenders(book, pagesTurnedTo, pagePixels);
     state.counters["turn_p95_ms"] = percentile(turns, 0.95) * 1e3;
     state.counters["turn_median_ms"] = median(turns) * 1e3;
     state.counters["turn_max_ms"] = *std::max_element(turns.begin(), turns.end()) * 1e3;
@@ -387,6 +391,87 @@ void PageTurn(benchmark::State& state, const Book& book) {
     state.counters["bare_median_ms"] = median(bare) * 1e3;
     state.counters["openings"] = openings;
     state.counters["turns_after_reading"] = turnsAfterReading;
+}
+
+void PageTurnWhileListing(benchmark::State& state, const Book& book, const QString& word) {
+    SearchHitsView panel;
+    panel.resize(280, 600);
+    panel.show();
+    std::vector<double> turns;
+    std::vector<int> pagesTurnedTo;
+    std::vector<double> listSeconds;
+    int openings = 0;
+    int hits = 0;
+    QSize pagePixels;
+    for (auto _ : state) {
+        PdfView* view = nullptr;
+        std::unique_ptr<SearchHitList> list;
+        QElapsedTimer sinceFirstPaint;
+        int target = book.pages / 3;
+        const int stride = std::max(book.pages / 7, 3) + 1;
+        while (static_cast<int>(turns.size()) < kTurns) {
+            if (view == nullptr || list->isFinished()) {
+                if (openings == kTurns) {
+                    state.SkipWithError("the list was done before the turns were");
+                    return;
+                }
+                list.reset();
+                view = theReader->open(book.bytes, false);
+                if (view == nullptr) {
+                    state.SkipWithError("no document");
+                    return;
+                }
+                ++openings;
+                theReader->showFirstPage();
+                // The texts from the first paint on, as the reader starts them.
+                sinceFirstPaint.start();
+                list = std::make_unique<SearchHitList>(
+                    std::make_shared<PageTexts>(view->documentBytes(), view->pageCount()), word);
+                panel.start(word);
+                QObject::connect(list.get(), &SearchHitList::hitsFound, &panel,
+                                 &SearchHitsView::append);
+                QObject::connect(list.get(), &SearchHitList::finished, &panel,
+                                 &SearchHitsView::finish);
+                pagePixels = view->pageRect().size() * view->devicePixelRatioF();
+            }
+            target = 1 + (target + stride) % (book.pages - 1);
+            view->setPageIndex(target - 1);  // not painted: its neighbours are not rendered ahead
+            if (view->isPageRendered(target)) {
+                continue;
+            }
+            const std::optional<double> seconds = turnToNextPage(*view);
+            if (!seconds) {
+                state.SkipWithError("the turned page was never painted");
+                return;
+            }
+            if (!list->isFinished()) {
+                turns.push_back(*seconds);
+                pagesTurnedTo.push_back(target);
+            }
+            waitFor([&] { return view->isPageRendered(target + 1) || target + 1 >= book.pages; },
+                    10'000);
+        }
+        if (!waitFor([&] { return list->isFinished(); })) {
+            state.SkipWithError("the list never finished");
+            return;
+        }
+        listSeconds.push_back(secondsOf(sinceFirstPaint));
+        hits = list->hitCount();
+        if (panel.hitCount() != hits) {
+            state.SkipWithError("the panel does not show every hit");
+            return;
+        }
+        state.SetIterationTime(median(turns));
+    }
+    theReader->close();
+    const std::vector<double> bare = bareRenders(book, pagesTurnedTo, pagePixels);
+    state.counters["turn_p95_ms"] = percentile(turns, 0.95) * 1e3;
+    state.counters["turn_median_ms"] = median(turns) * 1e3;
+    state.counters["turn_max_ms"] = *std::max_element(turns.begin(), turns.end()) * 1e3;
+    state.counters["bare_p95_ms"] = percentile(bare, 0.95) * 1e3;
+    state.counters["hits"] = hits;
+    state.counters["list_s"] = median(listSeconds);
+    state.counters["openings"] = openings;
 }
 
 void FirstPage(benchmark::State& state, const Book& book) {
@@ -508,6 +593,14 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+        if (generated) {
+            // "buku": one word in 28 of the generated text, some 25 a page.
+            benchmark::RegisterBenchmark("PageTurnWhileListing/Generated", PageTurnWhileListing,
+                                         book, QStringLiteral("buku"))
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
         benchmark::RegisterBenchmark(("FirstPage/" + book.name).toStdString().c_str(), FirstPage,
                                      book)
             ->UseManualTime()

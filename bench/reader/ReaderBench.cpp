@@ -6,14 +6,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QProcess>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "reader/bookdata/PageTexts.h"
 #include "reader/pageview/PdfView.h"
@@ -144,6 +148,19 @@ TDetailBook& ReaderBench::record(const std::string& book) {
 
 TReaderSettings& ReaderBench::settings() {
     return settings_[kTabName.toStdString()];
+}
+
+QString referenceManual() {
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("r-doc-pdf")});
+    if (!dpkg.waitForFinished(30'000) || dpkg.exitCode() != 0) {
+        return {};
+    }
+    const QStringList files = QString::fromUtf8(dpkg.readAllStandardOutput()).split('\n');
+    const auto found = std::find_if(files.begin(), files.end(), [](const QString& path) {
+        return path.endsWith(QStringLiteral("/refman.pdf")) && QFile::exists(path);
+    });
+    return found == files.end() ? QString() : *found;
 }
 
 }  // namespace library::bench

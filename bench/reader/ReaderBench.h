@@ -84,4 +84,7 @@ private:
     PdfView* view_ = nullptr;
 };
 
+// R's reference manual as r-doc-pdf installs it; empty when it is not installed.
+QString referenceManual();
+
 }  // namespace library::bench

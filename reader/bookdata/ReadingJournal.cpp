@@ -21,9 +21,10 @@
 #include <utility>
 
 // The file is one JSON object: {"version":1,"owner":{...},"entries":[{...}, ...]}, each entry
-// with every JournalEntry field under its own name. A journal with no entries has no file: the
-// last removal deletes it (then syncs the folder), so no trace of a member stays on the machine
-// once nothing is owed.
+// with every JournalEntry field under its own name, and, only while the member has any,
+// "bookmarks":{"<id_konten>":[{"page":n,"title":"..."}, ...], ...}. A journal with no entries and
+// no bookmarks has no file: the last removal deletes it (then syncs the folder), so no trace of a
+// member stays on the machine once nothing is owed and nothing is marked.
 
 namespace library {
 
@@ -215,8 +216,44 @@ JournalEntry entryFromJson(const Json& object) {
     return entry;
 }
 
-std::map<std::string, JournalEntry> parseJournal(const std::string& text,
-                                                 const JournalOwner& owner) {
+Bookmark bookmarkFromJson(const Json& object) {
+    if (!object.is_object() || field(object, "page") == nullptr) {
+        throw Unreadable("a bookmark without a page");
+    }
+    Bookmark bookmark;
+    readInt(object, "page", bookmark.page);
+    readText(object, "title", bookmark.title);
+    return bookmark;
+}
+
+std::map<std::string, std::vector<Bookmark>> bookmarksFromJson(const Json& object) {
+    if (!object.is_object()) {
+        throw Unreadable("bookmarks is not an object");
+    }
+    std::map<std::string, std::vector<Bookmark>> books;
+    for (const auto& [id_konten, list] : object.items()) {
+        if (!list.is_array()) {
+            throw Unreadable("the bookmarks of " + id_konten + " are not a list");
+        }
+        std::vector<Bookmark> marks;
+        marks.reserve(list.size());
+        for (const Json& item : list) {
+            marks.push_back(bookmarkFromJson(item));
+        }
+        // An empty list is never written; reading one is the same as no record.
+        if (!marks.empty()) {
+            books.emplace(id_konten, std::move(marks));
+        }
+    }
+    return books;
+}
+
+struct JournalContents {
+    std::map<std::string, JournalEntry> entries;
+    std::map<std::string, std::vector<Bookmark>> bookmarks;
+};
+
+JournalContents parseJournal(const std::string& text, const JournalOwner& owner) {
     const Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
         throw Unreadable("not a JSON object");
@@ -251,7 +288,11 @@ std::map<std::string, JournalEntry> parseJournal(const std::string& text,
             }
         }
     }
-    return entries;
+    JournalContents contents{std::move(entries), {}};
+    if (const Json* books = field(document, "bookmarks")) {
+        contents.bookmarks = bookmarksFromJson(*books);
+    }
+    return contents;
 }
 
 // --- writing --------------------------------------------------------------------------------
@@ -276,17 +317,28 @@ Json entryToJson(const JournalEntry& entry) {
     };
 }
 
+Json bookmarksToJson(const std::map<std::string, std::vector<Bookmark>>& books) {
+    Json object = Json::object();
+    for (const auto& [id_konten, marks] : books) {
+        Json list = Json::array();
+        for (const Bookmark& mark : marks) {
+            list.push_back(Json{{"page", mark.page}, {"title", mark.title}});
+        }
+        object[id_konten] = std::move(list);
+    }
+    return object;
+}
+
 // The whole journal as text; empty when there is nothing to keep.
-std::string serialize(const JournalOwner& owner,
-                      const std::map<std::string, JournalEntry>& entries) {
-    if (entries.empty()) {
+std::string serialize(const JournalOwner& owner, const JournalContents& contents) {
+    if (contents.entries.empty() && contents.bookmarks.empty()) {
         return {};
     }
     Json list = Json::array();
-    for (const auto& [id, entry] : entries) {
+    for (const auto& [id, entry] : contents.entries) {
         list.push_back(entryToJson(entry));
     }
-    const Json document{
+    Json document{
         {"version", kFormatVersion},
         {"owner",
          {{"serviceAddress", owner.serviceAddress},
@@ -294,6 +346,10 @@ std::string serialize(const JournalOwner& owner,
           {"memberId", owner.memberId}}},
         {"entries", std::move(list)},
     };
+    // Left out when there are none, so a journal without bookmarks reads as before them.
+    if (!contents.bookmarks.empty()) {
+        document["bookmarks"] = bookmarksToJson(contents.bookmarks);
+    }
     // Texts that are not UTF-8 are kept with replacement characters rather than losing the file.
     return document.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
 }
@@ -393,6 +449,25 @@ void ReadingJournal::remove(const std::string& id_baca, Durability durability) {
     schedule(durability);
 }
 
+std::vector<Bookmark> ReadingJournal::bookmarks(const std::string& id_konten) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = bookmarks_.find(id_konten);
+    return found == bookmarks_.end() ? std::vector<Bookmark>{} : found->second;
+}
+
+void ReadingJournal::setBookmarks(const std::string& id_konten, std::vector<Bookmark> bookmarks) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (bookmarks.empty()) {
+            bookmarks_.erase(id_konten);
+        } else {
+            bookmarks_.insert_or_assign(id_konten, std::move(bookmarks));
+        }
+        ++version_;
+    }
+    schedule(Durability::Now);
+}
+
 void ReadingJournal::flush() {
     schedule(Durability::Now);
 }
@@ -440,10 +515,13 @@ void ReadingJournal::load() {
         if (in.bad()) {
             throw Unreadable("cannot be read");
         }
-        entries_ = parseJournal(text, owner_);
+        JournalContents contents = parseJournal(text, owner_);
+        entries_ = std::move(contents.entries);
+        bookmarks_ = std::move(contents.bookmarks);
         return;
     } catch (const std::exception&) {
         entries_.clear();
+        bookmarks_.clear();
     }
     const fs::path aside = setAsideName(file_);
     fs::rename(file_, aside, error);
@@ -478,7 +556,7 @@ void ReadingJournal::writerLoop() {
         }
         urgent_ = false;
         const std::uint64_t target = version_;
-        const std::map<std::string, JournalEntry> snapshot = entries_;
+        const JournalContents snapshot{entries_, bookmarks_};
         lock.unlock();
         if (!diskDisabled_) {
             try {

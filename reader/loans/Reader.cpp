@@ -9,6 +9,7 @@
 
 #include "reader/loans/ReaderAnnotations.h"
 #include "reader/loans/ReaderHost.h"
+#include "reader/loans/ReaderNavigation.h"
 #include "reader/pageview/PdfView.h"
 #include "reader/viewtools/ReaderTextTools.h"
 #include "reader/windows/ReaderToolbar.h"
@@ -25,6 +26,21 @@ Reader::Reader(ReaderHost& host)
         toolbar_, *host.pageControl(), OpenBooks_, TabSettings_, host.dialogs(),
         host.searchingFlag(),
         [this](const std::string& idBaca) { recordLoan(idBaca, Durability::Now); }});
+    navigation_ = std::make_unique<ReaderNavigation>(NavigationContext{
+        toolbar_, [this] { return activeView(); },
+        [this](const PdfView* view) { return textTools_->search().pageTextsOf(view); },
+        [this](const PdfView* view) -> std::optional<NavigationContext::Book> {
+            const TDetailBook* const book =
+                view == nullptr ? nullptr : bookInTab(view->parentWidget());
+            if (book == nullptr) {
+                return std::nullopt;
+            }
+            const auto loan = openLoans_.find(book->id_baca);
+            return NavigationContext::Book{
+                book->id, QString::fromStdString(book->judul),
+                loan == openLoans_.end() ? nullptr : loan->second.journal};
+        },
+        [this] { host_.showReaderPanel(); }});
     connectKeys();
 }
 

@@ -1,10 +1,10 @@
 // Opening a granted book in its reader tab, and the view's events.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
 
@@ -15,6 +15,7 @@
 #include "reader/loans/Reader.h"
 #include "reader/loans/ReaderAnnotations.h"
 #include "reader/loans/ReaderHost.h"
+#include "reader/loans/ReaderNavigation.h"
 #include "reader/pageview/PdfView.h"
 #include "reader/viewtools/ReaderTextTools.h"
 #include "reader/windows/ReaderToolbar.h"
@@ -34,8 +35,10 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
     try {
         auto* const view = new PdfView(tab);
         if (tab->layout() == nullptr) {
-            auto* const layout = new QVBoxLayout(tab);
+            // The side panel, when open, sits left of the page.
+            auto* const layout = new QHBoxLayout(tab);
             layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
         }
         tab->layout()->addWidget(view);
         connectView(view, tab);
@@ -54,6 +57,7 @@ void Reader::streamProcess(const BorrowingPointer& borrowing, QWidget* tab, int 
             throw std::runtime_error(whyBookCannotOpen(file));
         }
         textTools_->bookOpened(view);
+        navigation_->bookOpened(view, tab);
         view->setScaleMode(PdfView::ScaleMode::Zoom, 100);
         view->setAllowUserTextSelection(false);
 

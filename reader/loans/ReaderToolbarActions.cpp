@@ -10,6 +10,7 @@
 
 #include "reader/loans/Reader.h"
 #include "reader/loans/ReaderHost.h"
+#include "reader/loans/ReaderNavigation.h"
 #include "reader/pageview/PdfView.h"
 #include "reader/viewtools/InBookSearch.h"
 #include "reader/viewtools/ReaderTextTools.h"
@@ -97,7 +98,9 @@ void Reader::PDFViewPageChange(PdfView* view, int /*index*/) {
         return;
     }
     settings->second.CurrentPage = pageBoxText(*view);
-    if (tab == host_.pageControl()->currentWidget()) {
+    // A number being typed into the box is the member's until Enter, Escape or leaving it.
+    const bool typing = toolbar_.edPage->hasFocus() && toolbar_.edPage->isModified();
+    if (tab == host_.pageControl()->currentWidget() && !typing) {
         toolbar_.edPage->setText(QString::fromStdString(settings->second.CurrentPage));
     }
     // A page turn reaches the journal within a second or two.
@@ -198,6 +201,7 @@ void Reader::PageControl1Change() {
             toolbar_.edPage->clear();
             toolbar_.edSearch->clear();
             paintToolCaptions(ToolStates{});
+            navigation_->activeTabChanged();
             return;
         }
         // Read first: ticking the boxes below stores into the same record.
@@ -213,6 +217,7 @@ void Reader::PageControl1Change() {
         view->setAllowUserTextSelection(textSelectionFor(tools));
         view->setAutoPageChange(autoPageChange);
         toolbar_.CheckAutoPage->setChecked(autoPageChange);
+        navigation_->activeTabChanged();
         view->repaintNow();
     } catch (const std::exception& failure) {
         host_.dialogs().error(std::string("Error Exception #1336 : ") + failure.what());
@@ -229,7 +234,9 @@ void Reader::connectKeys() {
                     .zoomOut = [this] { chooseZoom(toolbar_.cmbZoom->currentIndex() - 1); },
                     .actualSize = [this] { chooseZoom(kActualSizeZoomIndex); },
                     .nextBook = [this] { showNextBook(1); },
-                    .previousBook = [this] { showNextBook(-1); }});
+                    .previousBook = [this] { showNextBook(-1); },
+                    .toggleSidePanel = [this] { navigation_->toggleSidePanel(); },
+                    .bookmarks = [this] { emit navigation_->bookmarkWindowAsked(); }});
 }
 
 void Reader::chooseZoom(int index) {

@@ -35,6 +35,14 @@ void bindReaderKeys(ReaderToolbar& toolbar, QObject* context, ReaderKeyActions a
         search->setFocus(Qt::ShortcutFocusReason);
         search->selectAll();
     });
+    // Go to a page: the page box takes the number, Enter turns to it.
+    QLineEdit* const page = toolbar.edPage;
+    bind({QKeySequence(Qt::CTRL | Qt::Key_G)}, [page] {
+        page->setFocus(Qt::ShortcutFocusReason);
+        page->selectAll();
+    });
+    bind({QKeySequence(Qt::Key_F9)}, shared->toggleSidePanel);
+    bind({QKeySequence(Qt::CTRL | Qt::Key_D)}, shared->bookmarks);
     bind({QKeySequence(Qt::Key_F3)}, shared->findNext);
     bind({QKeySequence(Qt::SHIFT | Qt::Key_F3)}, shared->findPrevious);
     // Ctrl+= for keyboards whose plus needs Shift.

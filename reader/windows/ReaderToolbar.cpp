@@ -15,13 +15,13 @@ namespace library {
 namespace {
 
 constexpr int kToolbarHeight = 71;
-constexpr int kButtonSize = 30;
+constexpr int kButtonSize = 28;
 constexpr int kIconPixels = 16;
-constexpr int kSearchBoxWidth = 120;
+constexpr int kSearchBoxWidth = 84;
 // The page box holds "page/count" of a book of thousands of pages, inside its frame and the
 // line edit's own inner margins.
 constexpr const char* kWidestPageText = "0000/0000";
-constexpr int kPageBoxPadding = 16;
+constexpr int kPageBoxPadding = 12;
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const char* hint,
                         bool iconGlyph = true) {
@@ -58,7 +58,7 @@ QHBoxLayout* group(QHBoxLayout* toolbar, QWidget* parent, const QString& caption
                    QGroupBox** created = nullptr) {
     auto* const box = new QGroupBox(caption, parent);
     auto* const row = new QHBoxLayout(box);
-    row->setContentsMargins(3, 2, 3, 4);
+    row->setContentsMargins(2, 2, 2, 4);
     row->setSpacing(2);
     toolbar->addWidget(box);
     if (created != nullptr) {
@@ -78,7 +78,7 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     // Tight margins: every group fits a window on a 1280 pixel wide screen.
     auto* const toolbar = new QHBoxLayout(panel);
     toolbar->setContentsMargins(2, 2, 2, 2);
-    toolbar->setSpacing(3);
+    toolbar->setSpacing(1);
 
     t.btnReturn = iconButton(panel, "btnReturn", U'\uF2F5', "Tutup Buku Dan Kembalikan Ke Rak");
     group(toolbar, panel, QStringLiteral("Selesai Baca"))->addWidget(t.btnReturn);
@@ -104,8 +104,8 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     t.btnPrevious = iconButton(panel, "btnPrevious", U'\uF053', "Ke Halaman Sebelumnya");
     t.edPage = new QLineEdit(panel);
     t.edPage->setObjectName(QStringLiteral("edPage"));
-    t.edPage->setReadOnly(true);  // shows the page; typing in it does nothing
     t.edPage->setAlignment(Qt::AlignCenter);
+    t.edPage->setToolTip(QStringLiteral("Ketik Nomor Halaman Lalu Enter (Ctrl+G)"));
     t.edPage->setFixedWidth(pageBoxWidth(*t.edPage));
     t.edPage->setAccessibleName(QStringLiteral("Halaman"));
     t.btnNext = iconButton(panel, "btnNext", U'\uF054', "Ke Halaman Selanjutnya");
@@ -113,6 +113,12 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
     navigation->addWidget(t.btnPrevious);
     navigation->addWidget(t.edPage);
     navigation->addWidget(t.btnNext);
+    // The toolbar is full on a laptop's screen: the window puts this one at the start of the
+    // reader's tab row, above where the panel opens.
+    t.btnNavigationPanel = iconButton(panel, "btnNavigationPanel", U'\uF03A',
+                                      "Daftar Isi, Bookmark dan Hasil Pencarian (F9)");
+    t.btnNavigationPanel->setCheckable(true);
+    t.btnNavigationPanel->setEnabled(false);
 
     t.btnTextSelect = iconButton(panel, "btnTextSelect", U'\uF246', "Aktifkan Pemilihan Teks");
     group(toolbar, panel, QStringLiteral("Pilih Teks"))->addWidget(t.btnTextSelect);
@@ -160,11 +166,14 @@ ReaderToolbar buildReaderToolbar(QWidget* parent) {
 
     QHBoxLayout* const bookmark =
         group(toolbar, panel, QStringLiteral("Bookmark"), &t.GroupBookmark);
-    bookmark->addWidget(new QLabel(QStringLiteral("Bookmark"), panel));
-    QToolButton* const btnBookmark = iconButton(panel, "btnBookmark", U'\uF02E', "");
-    btnBookmark->setAccessibleName(QStringLiteral("Bookmark"));
-    bookmark->addWidget(btnBookmark);
-    t.GroupBookmark->hide();
+    // The group's caption already says it: on a laptop's screen there is no room for the word
+    // twice, so its label is kept but not shown.
+    auto* const bookmarkLabel = new QLabel(QStringLiteral("Bookmark"), panel);
+    bookmarkLabel->setObjectName(QStringLiteral("lblBookmark"));
+    bookmark->addWidget(bookmarkLabel);
+    bookmarkLabel->hide();
+    t.btnBookmark = iconButton(panel, "btnBookmark", U'\uF02E', "Bookmark Buku Ini (Ctrl+D)");
+    bookmark->addWidget(t.btnBookmark);
 
     toolbar->addStretch(1);
     return t;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <condition_variable>
 #include <cstdio>
@@ -369,7 +370,9 @@ TEST_F(MainWindowTest, HeaderButtonsAndTheAboutWindow) {
 
 TEST_F(MainWindowTest, TheReaderPanelHoldsTheToolbarAndThreeHiddenTabs) {
     EXPECT_EQ(main().toolbar().PanelToolbar->height(), 71);
-    EXPECT_FALSE(main().toolbar().GroupBookmark->isVisibleTo(main().toolbar().PanelToolbar));
+    // The bookmark group is shown, with the button of the bookmark window.
+    EXPECT_TRUE(main().toolbar().GroupBookmark->isVisibleTo(main().toolbar().PanelToolbar));
+    EXPECT_EQ(main().toolbar().btnBookmark->parentWidget(), main().toolbar().GroupBookmark);
     for (int tab = 0; tab < 3; ++tab) {
         EXPECT_EQ(main().TabSheet(tab)->objectName().toStdString(),
                   "TabSheet" + std::to_string(tab + 1));

@@ -21,6 +21,7 @@
 
 #include "app/FormMain.h"
 #include "reader/loans/Reader.h"
+#include "reader/loans/ReaderNavigation.h"
 #include "reader/pageview/PdfView.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "tests/app/ReaderClientFixture.h"
@@ -59,7 +60,8 @@ const std::vector<QString> kGroupOrder = {QStringLiteral("Selesai Baca"),
                                           QStringLiteral("Navigasi Halaman"),
                                           QStringLiteral("Pilih Teks"),
                                           QStringLiteral("Anotasi"),
-                                          QStringLiteral("Pencarian")};
+                                          QStringLiteral("Pencarian"),
+                                          QStringLiteral("Bookmark")};
 
 std::string describe(const QWidget* widget) {
     return widget->objectName().isEmpty() ? widget->metaObject()->className()
@@ -98,7 +100,8 @@ std::vector<QWidget*> toolbarControls(const ReaderToolbar& toolbar) {
             toolbar.btnNext,           toolbar.btnTextSelect,     toolbar.AnnotView,
             toolbar.btnAnnotHighlight, toolbar.btnAnnotRect,      toolbar.btnAnnotPen,
             toolbar.btnAnnotText,      toolbar.btnAnnotDelete,    toolbar.btnAnnotSettings,
-            toolbar.edSearch,          toolbar.btnSearchPrevious, toolbar.btnSearchNext};
+            toolbar.edSearch,          toolbar.btnSearchPrevious, toolbar.btnSearchNext,
+            toolbar.btnBookmark};
 }
 
 std::vector<QWidget*> headerControls(const HeaderBar& header) {
@@ -156,6 +159,8 @@ TEST_P(ScreenFitTest, EveryControlOfTheHeaderAndTheToolbarLiesInsideAndUnderTheP
     std::vector<QWidget*> controls = headerControls(window().header());
     const std::vector<QWidget*> tools = toolbarControls(toolbar());
     controls.insert(controls.end(), tools.begin(), tools.end());
+    // At the start of the reader's tab row.
+    controls.push_back(toolbar().btnNavigationPanel);
     for (QWidget* const control : controls) {
         SCOPED_TRACE(describe(control));
         ASSERT_TRUE(control->isVisible()) << "hidden or dropped";
@@ -216,21 +221,28 @@ TEST_P(ScreenFitTest, TheToolbarKeepsItsGroupsInOrderAndNoControlsOverlap) {
     }
 }
 
-TEST_P(ScreenFitTest, ThePageViewFillsTheRestOfTheWindow) {
-    ASSERT_TRUE(sizeForScreen(GetParam().screen));
-
-    const PdfView* const view = client_->reader().activeView();
+TEST_P(ScreenFitTest, ThePageViewFillsTheRestOfTheWindowWithTheSidePanelClosedOrOpen) {
+    const QSize screen = GetParam().screen;
+    ASSERT_TRUE(sizeForScreen(screen));
+    PdfView* const view = client_->reader().activeView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->isVisible());
-    EXPECT_EQ(clippingAncestor(view), "");
-    const QRect page = rectIn(view, &window());
-    EXPECT_GT(page.top(), rectIn(toolbar().PanelToolbar, &window()).bottom())
-        << "the view lies under the toolbar";
-    EXPECT_GT(page.top(), rectIn(window().header().PanelHeader, &window()).bottom());
-    // Beside and below the view only the tab frame remains.
-    const QTabWidget* const tabs = window().pageControl();
-    EXPECT_GT(page.width(), tabs->width() / 2);
-    EXPECT_GT(page.height(), tabs->height() / 2);
+    for (const bool panelOpen : {false, true}) {
+        SCOPED_TRACE(panelOpen ? "side panel open" : "side panel closed");
+        client_->reader().navigation().showSidePanel(panelOpen);
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+        EXPECT_LE(window().minimumSizeHint().width(), screen.width() - kSideBorders);
+        EXPECT_EQ(window().width(), screen.width()) << "the window grew";
+        EXPECT_EQ(clippingAncestor(view), "");
+        const QRect page = rectIn(view, &window());
+        EXPECT_GT(page.top(), rectIn(toolbar().PanelToolbar, &window()).bottom())
+            << "the view lies under the toolbar";
+        EXPECT_GT(page.top(), rectIn(window().header().PanelHeader, &window()).bottom());
+        // Beside and below the view only the tab frame remains, and the panel when open.
+        const QTabWidget* const tabs = window().pageControl();
+        EXPECT_GT(page.width(), tabs->width() / 2);
+        EXPECT_GT(page.height(), tabs->height() / 2);
+    }
+    client_->reader().navigation().showSidePanel(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(LaptopScreens, ScreenFitTest, ::testing::ValuesIn(kScreens),

@@ -446,6 +446,127 @@ TEST_F(ReadingJournalTest, TwoOwnersKeepTwoFilesAndNeverSeeEachOthersEntries) {
     EXPECT_EQ(first.takeWarning() + second.takeWarning(), "");
 }
 
+// The bookmarks of `id_konten` as they are on disk, if the file holds any.
+std::optional<Json> bookmarksOnDisk(const fs::path& file, const std::string& id_konten) {
+    const Json document = readJson(file);
+    if (!document.is_object() || !document.contains("bookmarks") ||
+        !document["bookmarks"].contains(id_konten)) {
+        return std::nullopt;
+    }
+    return document["bookmarks"][id_konten];
+}
+
+TEST_F(ReadingJournalTest, BookmarksAreOnDiskAtOnceAndSurviveANewJournalInTheOrderAdded) {
+    const std::vector<Bookmark> history = {{40, "Bab 3 \u2014 Kerajaan Sriwijaya"},
+                                           {2, "Pendahuluan"},
+                                           {17, "\u65e5\u672c \U0001F4D6"}};
+    const std::vector<Bookmark> poems = {{0, "baris \"kutip\"\nkedua"}};
+    {
+        ReadingJournal journal(root, kOwner);
+        journal.setBookmarks("k-sejarah", {{5, "dibuang"}});
+        journal.setBookmarks("k-sejarah", history);
+        journal.setBookmarks("k-puisi", poems);
+        // Durability::Now: the file holds them before anything else is asked.
+        const std::optional<Json> onDisk = bookmarksOnDisk(file, "k-sejarah");
+        ASSERT_TRUE(onDisk.has_value());
+        ASSERT_EQ(onDisk->size(), history.size());
+        EXPECT_EQ((*onDisk)[0], (Json{{"page", 40}, {"title", history[0].title}}));
+        EXPECT_EQ(journal.bookmarks("k-sejarah"), history);
+        EXPECT_EQ(journal.takeWarning(), "");
+    }
+    ReadingJournal reopened(root, kOwner);
+    EXPECT_EQ(reopened.bookmarks("k-sejarah"), history);
+    EXPECT_EQ(reopened.bookmarks("k-puisi"), poems);
+    EXPECT_TRUE(reopened.bookmarks("k-lain").empty());
+    EXPECT_TRUE(reopened.entries().empty());
+    EXPECT_EQ(reopened.takeWarning(), "");
+}
+
+TEST_F(ReadingJournalTest, BookmarkTitleThatIsNotUtf8KeepsTheFileWithAReplacement) {
+    {
+        ReadingJournal journal(root, kOwner);
+        journal.setBookmarks("k-1", {{3, "rusak \xc3\x28 akhir"}});
+        EXPECT_EQ(journal.takeWarning(), "");
+    }
+    ReadingJournal reopened(root, kOwner);
+    EXPECT_EQ(reopened.takeWarning(), "");
+    EXPECT_EQ(reopened.bookmarks("k-1"), (std::vector<Bookmark>{{3, "rusak \uFFFD( akhir"}}));
+}
+
+TEST_F(ReadingJournalTest, FileGoesOnlyWhenNeitherEntriesNorBookmarksAreLeft) {
+    struct Case {
+        const char* name;
+        bool lastEntryGoesFirst;
+    };
+    for (const Case c : {Case{"entries go first", true}, Case{"bookmarks go first", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        ReadingJournal journal(root, kOwner);
+        journal.put(fullEntry("b-1"), Durability::Now);
+        journal.setBookmarks("k-1", {{4, "satu"}});
+        journal.setBookmarks("k-2", {{9, "dua"}});
+        if (c.lastEntryGoesFirst) {
+            journal.remove("b-1", Durability::Now);
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_TRUE(readJson(file)["entries"].empty());
+            journal.setBookmarks("k-1", {});
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_FALSE(bookmarksOnDisk(file, "k-1").has_value());
+            EXPECT_TRUE(bookmarksOnDisk(file, "k-2").has_value());
+            journal.setBookmarks("k-2", {});
+        } else {
+            journal.setBookmarks("k-1", {});
+            journal.setBookmarks("k-2", {});
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_FALSE(readJson(file).contains("bookmarks"));
+            journal.remove("b-1", Durability::Now);
+        }
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(namesIn(root).empty());
+        EXPECT_EQ(journal.takeWarning(), "");
+    }
+}
+
+TEST_F(ReadingJournalTest, AnotherMemberSeesNoneOfTheBookmarks) {
+    const JournalOwner other{kOwner.serviceAddress, kOwner.partnerId, "lain@example.id"};
+    {
+        ReadingJournal mine(root, kOwner);
+        mine.setBookmarks("k-1", {{4, "punyaku"}});
+    }
+    ReadingJournal theirs(root, other);
+    EXPECT_TRUE(theirs.bookmarks("k-1").empty());
+    theirs.setBookmarks("k-1", {{8, "punya dia"}});
+    EXPECT_NE(theirs.file(), file);
+    ReadingJournal mine(root, kOwner);
+    EXPECT_EQ(mine.bookmarks("k-1"), (std::vector<Bookmark>{{4, "punyaku"}}));
+    EXPECT_EQ(mine.takeWarning() + theirs.takeWarning(), "");
+}
+
+TEST_F(ReadingJournalTest, JournalWrittenBeforeBookmarksReadsAndIsWrittenBackByteForByte) {
+    // A journal as it was written before bookmarks existed, byte for byte.
+    const std::string before =
+        R"({"version":1,"owner":{"serviceAddress":"http://127.0.0.1:8765","partnerId":"517",)"
+        R"("memberId":"anggota@example.id"},"entries":[{"id_baca":"b-1","id_konten":"k-1",)"
+        R"("judul":"Buku","halaman_total":10,"file_anotasi":"0","savedDocumentRead":false,)"
+        R"("page_index":2,"annotations":[],"copiedTexts":[],"returnSent":false,)"
+        R"("returned":false,"annotationsSent":false,"copiesSent":false,"refused":false,)"
+        R"("refusal":""}]})"
+        "\n";
+    fs::create_directories(root);
+    writeBytes(file, before);
+    ReadingJournal journal(root, kOwner);
+    EXPECT_EQ(journal.takeWarning(), "");
+    ASSERT_TRUE(journal.entry("b-1").has_value());
+    EXPECT_EQ(journal.entry("b-1")->page_index, 2);
+    EXPECT_TRUE(journal.bookmarks("k-1").empty());
+
+    journal.setBookmarks("k-1", {{6, "Catatan"}});
+    EXPECT_TRUE(bookmarksOnDisk(file, "k-1").has_value());
+    EXPECT_TRUE(entryOnDisk(file, "b-1").has_value());
+    journal.setBookmarks("k-1", {});
+    EXPECT_EQ(readBytes(file), before);
+}
+
 TEST_F(ReadingJournalTest, UnreadableFileIsSetAsideIntactWithOneWarningAndAnEmptyStart) {
     const std::string owner = R"("owner":{"serviceAddress":"http://127.0.0.1:8765",)"
                               R"("partnerId":"517","memberId":"anggota@example.id"})";
@@ -472,6 +593,20 @@ TEST_F(ReadingJournalTest, UnreadableFileIsSetAsideIntactWithOneWarningAndAnEmpt
          R"({"version":1,)" + owner + R"(,"entries":[{"id_baca":"b-1"},{"id_baca":"b-1"}]})"},
         {"not UTF-8", R"({"version":1,)" + owner + R"(,"entries":[{"id_baca":"b-1","judul":")" +
                           "\xc3\x28" + R"("}]})"},
+        {"bookmarks a list",
+         R"({"version":1,)" + owner + R"(,"entries":[],"bookmarks":[{"page":1,"title":"x"}]})"},
+        {"a book's bookmarks not a list",
+         R"({"version":1,)" + owner + R"(,"entries":[],"bookmarks":{"k-1":{"page":1}}})"},
+        {"bookmark without a page",
+         R"({"version":1,)" + owner + R"(,"entries":[],"bookmarks":{"k-1":[{"title":"x"}]}})"},
+        {"bookmark page not a number",
+         R"({"version":1,)" + owner +
+             R"(,"entries":[],"bookmarks":{"k-1":[{"page":"satu","title":"x"}]}})"},
+        {"bookmark title not a text",
+         R"({"version":1,)" + owner +
+             R"(,"entries":[],"bookmarks":{"k-1":[{"page":1,"title":{"a":1}}]}})"},
+        {"bookmark not an object",
+         R"({"version":1,)" + owner + R"(,"entries":[],"bookmarks":{"k-1":[3]}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,6 +616,7 @@ TEST_F(ReadingJournalTest, UnreadableFileIsSetAsideIntactWithOneWarningAndAnEmpt
         {
             ReadingJournal journal(root, kOwner);
             EXPECT_TRUE(journal.entries().empty());
+            EXPECT_TRUE(journal.bookmarks("k-1").empty());
             const std::vector<fs::path> aside = setAsideFiles(file);
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(readBytes(aside[0]), c.bytes);

@@ -50,6 +50,13 @@ struct JournalEntry {
     std::string refusal;
 };
 
+// A page the member marked in a book, kept on this machine only.
+struct Bookmark {
+    int page = 0;  // page index, 0-based (the view's)
+    std::string title;
+    friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
+
 // How soon a change must be on disk.
 enum class Durability {
     // Before the call returns (an annotation, a note, a copy).
@@ -58,12 +65,14 @@ enum class Durability {
     Soon,
 };
 
-// The reading journal of one member: one file per service address, partner and member under
-// `root` (the XDG state folder), outside the data folder that the client deletes. The folder is
-// 0700 and the file 0600. Every write replaces the whole file off the calling thread: a temporary
-// file, fsync, rename, then fsync of the folder, so a crash or a power cut leaves the last whole
-// journal. A journal that cannot be read is set aside under another name, never deleted, and the
-// member starts with an empty one; one that cannot be written leaves reading working, in memory.
+// The reading journal of one member: what each loan owes the service, and the member's bookmarks
+// per book, which never leave this machine. One file per service address, partner and member
+// under `root` (the XDG state folder), outside the data folder that the client deletes. The folder
+// is 0700 and the file 0600. Every write replaces the whole file off the calling thread: a
+// temporary file, fsync, rename, then fsync of the folder, so a crash or a power cut leaves the
+// last whole journal. A journal that cannot be read is set aside under another name, never deleted,
+// and the member starts with an empty one; one that cannot be written leaves reading working, in
+// memory.
 class ReadingJournal {
 public:
     // $XDG_STATE_HOME, otherwise ~/.local/state, with the client's folder below it.
@@ -88,6 +97,13 @@ public:
     // Adds or replaces the entry of its loan.
     void put(const JournalEntry& entry, Durability durability);
     void remove(const std::string& id_baca, Durability durability);
+
+    // The member's bookmarks in the book (by content id), in the order they were added.
+    std::vector<Bookmark> bookmarks(const std::string& id_konten) const;
+    // Replaces the book's bookmarks; on disk before the call returns (Durability::Now). An empty
+    // list removes the book's record.
+    void setBookmarks(const std::string& id_konten, std::vector<Bookmark> bookmarks);
+
     // Waits until everything put so far is on disk (or has failed to be written).
     void flush();
 
@@ -110,7 +126,8 @@ private:
     std::condition_variable changed_;
     std::condition_variable written_;
     std::map<std::string, JournalEntry> entries_;
-    std::uint64_t version_ = 0;         // bumped by every change
+    std::map<std::string, std::vector<Bookmark>> bookmarks_;  // by id_konten, never an empty list
+    std::uint64_t version_ = 0;                               // bumped by every change
     std::uint64_t writtenVersion_ = 0;  // the last version on disk (or given up on)
     bool urgent_ = false;
     bool stopping_ = false;

@@ -27,6 +27,7 @@ namespace library {
 class PdfView;
 class ReaderAnnotations;
 class ReaderHost;
+class ReaderNavigation;
 class ReaderTextTools;
 struct ReaderToolbar;
 
@@ -109,6 +110,8 @@ public:
     void PageControl1Change();
     // The in-book search and the copy with citation.
     ReaderTextTools& textTools() const noexcept { return *textTools_; }
+    // The page box, the side panels and the bookmarks.
+    ReaderNavigation& navigation() const noexcept { return *navigation_; }
 
     // The member changed the annotation document of the loan (an entry added, edited or
     // deleted): it goes into the reading journal before the action ends.
@@ -254,6 +257,7 @@ private:
     std::map<std::string, std::weak_ptr<ReadingJournal>> journals_;
     std::unique_ptr<ReaderAnnotations> annotations_;
     std::unique_ptr<ReaderTextTools> textTools_;
+    std::unique_ptr<ReaderNavigation> navigation_;
 };
 
 }  // namespace library

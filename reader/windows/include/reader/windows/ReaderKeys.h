@@ -18,11 +18,14 @@ struct ReaderKeyActions {
     std::function<void()> actualSize;
     std::function<void()> nextBook;
     std::function<void()> previousBook;
+    std::function<void()> toggleSidePanel;
+    std::function<void()> bookmarks;
 };
 
 // Binds the keys readers of PDF books expect to the toolbar's window: find (Ctrl+F), find again
-// (F3, Shift+F3), zoom in steps (Ctrl+plus, Ctrl+minus, Ctrl+0) and moving between the open books
-// (Ctrl+Tab, Ctrl+Shift+Tab). The shortcuts live as long as `context`.
+// (F3, Shift+F3), zoom in steps (Ctrl+plus, Ctrl+minus, Ctrl+0), moving between the open books
+// (Ctrl+Tab, Ctrl+Shift+Tab), go to a page (Ctrl+G into the page box), the side panel (F9) and
+// the bookmark window (Ctrl+D). The shortcuts live as long as `context`.
 void bindReaderKeys(ReaderToolbar& toolbar, QObject* context, ReaderKeyActions actions);
 
 }  // namespace library

@@ -21,6 +21,9 @@ struct ReaderToolbar {
     QToolButton* btnPrevious = nullptr;
     QLineEdit* edPage = nullptr;
     QToolButton* btnNext = nullptr;
+    // Opens and closes the active tab's side panel (contents, bookmarks, search hits); placed by
+    // the window at the start of the tab row.
+    QToolButton* btnNavigationPanel = nullptr;
     QToolButton* btnTextSelect = nullptr;
     QCheckBox* AnnotView = nullptr;
     QToolButton* btnAnnotHighlight = nullptr;
@@ -33,8 +36,9 @@ struct ReaderToolbar {
     QToolButton* btnSearchPrevious = nullptr;
     QToolButton* btnSearchNext = nullptr;
     QLabel* lblSearchProgress = nullptr;
-    // Hidden and without action.
     QGroupBox* GroupBookmark = nullptr;
+    // Brings up the bookmark window for the book in front.
+    QToolButton* btnBookmark = nullptr;
 };
 
 ReaderToolbar buildReaderToolbar(QWidget* parent);
