@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +46,15 @@ std::vector<BookPdfPage> pagesOf(Database& database, const std::string& bookId) 
     return pages;
 }
 
+// The book files' writer: raised when what it writes changes, so that older files are redrawn.
+constexpr int kBookFilesVersion = 2;  // 2: with the chapters' outline
+
+bool stampIsCurrent(const std::filesystem::path& stamp) {
+    std::ifstream in(stamp, std::ios::binary);
+    int version = 0;
+    return static_cast<bool>(in >> version) && version == kBookFilesVersion;
+}
+
 void ensureBanners(const ServiceFolders& folders, Database& database) {
     const auto guard = database.lock();
     auto query = database.prepare("SELECT id, img, caption FROM banners ORDER BY id");
@@ -61,9 +71,13 @@ void ensureBanners(const ServiceFolders& folders, Database& database) {
 void ensureCatalogueFiles(const ServiceFolders& folders, Database& database) {
     ensureBanners(folders, database);
     const auto books = booksOf(database);
+    // Book files drawn by an older writer (without the chapters' outline) are drawn again, once.
+    const std::filesystem::path stamp = folders.bookFiles() / kBookFilesStampName;
+    const bool redrawBooks = !stampIsCurrent(stamp);
     std::vector<std::size_t> missing;  // books with a cover or a book file to draw
     for (std::size_t i = 0; i < books.size(); ++i) {
-        if (!std::filesystem::exists(folders.publicPictures("cover") / books[i].cover) ||
+        if (redrawBooks ||
+            !std::filesystem::exists(folders.publicPictures("cover") / books[i].cover) ||
             !std::filesystem::exists(folders.bookFiles() / books[i].pdf)) {
             missing.push_back(i);
         }
@@ -81,7 +95,7 @@ void ensureCatalogueFiles(const ServiceFolders& folders, Database& database) {
                                   static_cast<unsigned>(missing[i]));
                 }
                 const auto pdf = folders.bookFiles() / book.pdf;
-                if (!std::filesystem::exists(pdf)) {
+                if (redrawBooks || !std::filesystem::exists(pdf)) {
                     writeBookPdf(pdf, book.judul, pagesOf(database, book.id));
                 }
             }
@@ -100,6 +114,9 @@ void ensureCatalogueFiles(const ServiceFolders& folders, Database& database) {
     workers.clear();  // joins
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    if (redrawBooks) {
+        std::ofstream(stamp, std::ios::binary | std::ios::trunc) << kBookFilesVersion << '\n';
     }
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -20,7 +22,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "server/BookPdf.h"
+#include "server/CatalogueFiles.h"
+#include "server/DataModules.h"
+#include "server/Database.h"
 #include "server/DemoCatalogue.h"
+#include "server/ServiceFolders.h"
 
 namespace reference_service {
 namespace {
@@ -268,6 +274,52 @@ TEST(BookPdfTest, AnOutlineGivenIsWrittenAsGivenAndOneLeadingPastTheBookIsRefuse
                  std::invalid_argument);
     EXPECT_FALSE(fs::exists(refused));
     EXPECT_FALSE(fs::exists(fs::path(refused.string() + ".part")));
+}
+
+// A data folder whose book files an older writer drew (no outline, no stamp) gets them drawn
+// again at the next start, once; after that a book file is left as it is.
+TEST(CatalogueFilesTest, BookFilesOfAnOlderWriterAreDrawnAgainOnce) {
+    const TemporaryFolder folder;
+    Database database(folder.path() / "library.sqlite");
+    prepareDatabase(database, SeedContext{DemoSize::Small});
+    const ServiceFolders folders(folder.path() / "data");
+    folders.create();
+    ensureCatalogueFiles(folders, database);
+    const fs::path stamp = folders.bookFiles() / kBookFilesStampName;
+    ASSERT_TRUE(fs::exists(stamp));
+    fs::path book;
+    for (const auto& entry : fs::directory_iterator(folders.bookFiles())) {
+        if (entry.path().extension() == ".pdf") {
+            book = entry.path();
+            break;
+        }
+    }
+    ASSERT_FALSE(book.empty());
+    const auto replace = [](const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    const auto contents = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    for (const char* olderStamp : {"", "1\n"}) {
+        SCOPED_TRACE(olderStamp);
+        replace(book, "drawn by an older writer");
+        if (*olderStamp == '\0') {
+            fs::remove(stamp);
+        } else {
+            replace(stamp, olderStamp);
+        }
+        ensureCatalogueFiles(folders, database);
+        const Written redrawn = readBack(book);
+        EXPECT_EQ(redrawn.qpdfCheckExit, 0);
+        EXPECT_TRUE(redrawn.hasOutlines);
+        EXPECT_FALSE(redrawn.outline.empty());
+    }
+    replace(book, "put there on purpose");
+    ensureCatalogueFiles(folders, database);
+    EXPECT_EQ(contents(book), "put there on purpose");
 }
 
 }  // namespace
