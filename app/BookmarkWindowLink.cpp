@@ -1,5 +1,8 @@
 #include "app/BookmarkWindowLink.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/FormBookmark.h"
 #include "reader/loans/ReaderNavigation.h"
 
@@ -20,13 +23,18 @@ void showActiveBook(TFormBookmark& window, const ReaderNavigation& navigation) {
 void linkBookmarkWindow(TFormBookmark& window, ReaderNavigation& navigation) {
     QObject::connect(&navigation, &ReaderNavigation::activeBookChanged, &window,
                      [&window, &navigation] { showActiveBook(window, navigation); });
-    QObject::connect(&navigation, &ReaderNavigation::bookmarkWindowAsked, &window,
-                     [&window, &navigation] {
-                         showActiveBook(window, navigation);
-                         window.show();
-                         window.raise();
-                         window.activateWindow();
-                     });
+    QObject::connect(
+        &navigation, &ReaderNavigation::bookmarkWindowAsked, &window, [&window, &navigation] {
+            showActiveBook(window, navigation);
+            // Centred when it opens; where the member moved it while it stays open.
+            if (const QScreen* const screen = QGuiApplication::primaryScreen();
+                screen != nullptr && !window.isVisible()) {
+                window.move(screen->availableGeometry().center() - window.rect().center());
+            }
+            window.show();
+            window.raise();
+            window.activateWindow();
+        });
     QObject::connect(&window, &TFormBookmark::addRequested, &navigation,
                      [&navigation](const QString& title) { navigation.addBookmark(title); });
     QObject::connect(&window, &TFormBookmark::openRequested, &navigation,

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -187,6 +189,9 @@ TEST_F(ReaderNavigationTest, BookmarksAreAddedOpenedAndDeletedAndStayWithTheBook
     view().setFocus();
     pressKey(Qt::Key_D, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((window->geometry().center() - screenCentre).manhattanLength(), 8)
+        << "the window opens centred";
 
     // The page number is the title when none is typed.
     emit window->addRequested(QString());
