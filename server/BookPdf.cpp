@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -268,6 +269,13 @@ double setCentredText(cairo_t* context, const std::string& text, double centreX,
     return y;
 }
 
+// cairo 1.16 shares scaled fonts between threads and its font cache is not safe to use from two
+// at once (it aborts on "! scaled_font->cache_frozen"): one drawing with text at a time.
+std::mutex& textDrawing() {
+    static std::mutex drawing;
+    return drawing;
+}
+
 }  // namespace
 
 std::vector<BookPdfOutlineEntry> outlineFromHeadings(const std::vector<BookPdfPage>& pages) {
@@ -297,6 +305,7 @@ void writeBookPdf(const std::filesystem::path& file, const std::string& runningT
     auto partial = file;
     partial += ".part";
     {
+        const std::lock_guard drawing(textDrawing());
         const Surface surface(cairo_pdf_surface_create(partial.c_str(), PageWidth, PageHeight));
         check(cairo_surface_status(surface.get()), "cannot create " + file.string());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
@@ -319,6 +328,7 @@ void writeBookPdf(const std::filesystem::path& file, const std::string& runningT
 
 void writeCoverPng(const std::filesystem::path& file, const std::string& title,
                    const std::string& author, unsigned colourSeed) {
+    const std::lock_guard drawing(textDrawing());
     constexpr int Width = 300;
     constexpr int Height = 450;
     const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height));
@@ -353,6 +363,7 @@ void writeCoverPng(const std::filesystem::path& file, const std::string& title,
 
 void writeBannerPng(const std::filesystem::path& file, const std::string& caption,
                     unsigned colourSeed) {
+    const std::lock_guard drawing(textDrawing());
     constexpr int Width = 1140;
     constexpr int Height = 380;
     const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height));
