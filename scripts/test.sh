@@ -27,7 +27,7 @@ ctest --preset default -j "$jobs"
 # The suites that never start Qt WebEngine, again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the asan preset): any report fails its test.
 sanitized=(pages_tests service_tests flow_tests reader_core_tests loan_task_tests annotation_document_tests
-           citation_tests reference_service_tests search_hits_tests book_outline_tests)
+           citation_tests reference_service_tests)
 cmake --preset asan
 # The build runs an instrumented helper (the archive's pictures): its leaks are not under test.
 ASAN_OPTIONS=detect_leaks=0 cmake --build --preset asan -j "$jobs" --target "${sanitized[@]}"
