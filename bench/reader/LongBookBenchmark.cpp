@@ -76,7 +76,9 @@ using namespace library;
 constexpr int kGeneratedPages = 1000;
 constexpr int kTurns = 50;
 using bench::kLongWait;
+using bench::median;
 using bench::referenceManual;
+using bench::reportSpread;
 using bench::waitFor;
 
 QByteArray makeBook() {
@@ -171,15 +173,6 @@ std::optional<Book> prepare(QString name, QString file, QByteArray bytes) {
 // Made in main() and gone before the application is.
 std::unique_ptr<bench::ReaderBench> theReader;
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Nearest rank.
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) {
@@ -189,18 +182,6 @@ double percentile(std::vector<double> values, double share) {
     const auto rank =
         static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-// prefix_min_ms, prefix_median_ms and prefix_max_ms of the times in seconds.
-void reportSpread(benchmark::State& state, const std::string& prefix,
-                  const std::vector<double>& seconds) {
-    if (seconds.empty()) {
-        return;
-    }
-    const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
-    state.counters[prefix + "_min_ms"] = *least * 1e3;
-    state.counters[prefix + "_median_ms"] = median(seconds) * 1e3;
-    state.counters[prefix + "_max_ms"] = *most * 1e3;
 }
 
 // The tool's run to its end, its output thrown away; nothing when it failed.

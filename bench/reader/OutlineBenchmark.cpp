@@ -40,7 +40,9 @@ namespace {
 using library::BookOutline;
 using library::OutlineView;
 using library::PdfView;
+using library::bench::median;
 using library::bench::referenceManual;
+using library::bench::reportSpread;
 
 constexpr int kPanelWidth = 260;
 
@@ -81,23 +83,6 @@ struct Book {
     int markedPage = 0;
 };
 std::unique_ptr<Book> theBook;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void reportSpread(benchmark::State& state, const std::string& prefix,
-                  const std::vector<double>& seconds) {
-    if (seconds.empty()) {
-        return;
-    }
-    const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
-    state.counters[prefix + "_min_ms"] = *least * 1e3;
-    state.counters[prefix + "_median_ms"] = median(seconds) * 1e3;
-    state.counters[prefix + "_max_ms"] = *most * 1e3;
-}
 
 // The panel made, filled with the outline, marked and shown beside the view; the seconds to the
 // end of its first paint, or a negative number when it was never painted.

@@ -150,6 +150,26 @@ TReaderSettings& ReaderBench::settings() {
     return settings_[kTabName.toStdString()];
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void reportSpread(benchmark::State& state, const std::string& prefix,
+                  const std::vector<double>& seconds) {
+    if (seconds.empty()) {
+        return;
+    }
+    const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
+    state.counters[prefix + "_min_ms"] = *least * 1e3;
+    state.counters[prefix + "_median_ms"] = median(seconds) * 1e3;
+    state.counters[prefix + "_max_ms"] = *most * 1e3;
+}
+
 QString referenceManual() {
     QProcess dpkg;
     dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("r-doc-pdf")});

@@ -2,6 +2,8 @@
 
 // The reader's toolbar over one reader tab, a book opened in it as the reader opens one: what the
 // long-book benchmarks measure the in-book search and the copy with citation in.
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTabWidget>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reader/bookdata/DetailBook.h"
 #include "reader/bookdata/ReaderSettings.h"
@@ -83,6 +86,12 @@ private:
     std::unique_ptr<InBookSearch> search_;
     PdfView* view_ = nullptr;
 };
+
+// The median of the values; 0 for none.
+double median(std::vector<double> values);
+// prefix_min_ms, prefix_median_ms and prefix_max_ms of the times in seconds; nothing for none.
+void reportSpread(benchmark::State& state, const std::string& prefix,
+                  const std::vector<double>& seconds);
 
 // R's reference manual as r-doc-pdf installs it; empty when it is not installed.
 QString referenceManual();
