@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <functional>
+
+namespace library {
+
+class DataFolderRequests;
+
+// The page of every client view: it shows only the data folder's files. The client's own loads of
+// them and reloads go through; a link the member clicks to a web address goes to the opener (the
+// member's browser) and the view stays; everything else a page starts is refused: redirects,
+// refreshes, script navigation, form posts, frames and new windows. What a page fetches is
+// limited by DataFolderRequests.
+class DataFolderPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using LinkOpener = std::function<void(const QUrl& address)>;
+
+    DataFolderPage(const QString& dataPath, LinkOpener openLink, QObject* parent = nullptr);
+    ~DataFolderPage() override;
+
+signals:
+    // A navigation or a new window that was not let through (a web link handed to the opener is
+    // not counted).
+    void navigationRefused(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    const QString dataPath_;
+    const LinkOpener openLink_;
+    DataFolderRequests* requests_;
+};
+
+}  // namespace library
