@@ -10,8 +10,8 @@ namespace library {
 class DataFolderRequests;
 
 // The page of every client view: it shows only the data folder's files. The client's own loads of
-// them and reloads go through; a link the member clicks to a web address goes to the opener (the
-// member's browser) and the view stays; everything else a page starts is refused: redirects,
+// them and reloads go through; a link to a web address that the member clicks goes to the opener
+// (the member's browser) and the view stays; everything else a page starts is refused: redirects,
 // refreshes, script navigation, form posts, frames and new windows. What a page fetches is
 // limited by DataFolderRequests.
 class DataFolderPage final : public QWebEnginePage {
@@ -30,10 +30,14 @@ signals:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    // Carries the member's link clicks from the page's link watcher; other messages as usual.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int lineNumber, const QString& sourceId) override;
 
 private:
     const QString dataPath_;
     const LinkOpener openLink_;
+    const QString linkToken_;
     DataFolderRequests* requests_;
 };
 

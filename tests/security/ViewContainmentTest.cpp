@@ -202,10 +202,14 @@ TEST_F(ViewContainmentTest, NoPageButTheOneTheClientLoadedStaysInTheView) {
          Outcome::OpenedInBrowser},
         {"a meta refresh", "/segar", "<meta http-equiv=\"refresh\" content=\"0;url=FOREIGN\">", "",
          "", Outcome::Refused},
-        // Qt WebEngine 6.4 reports a script's navigation of a loaded page as a link clicked: it
-        // goes where a link would, never into the view.
         {"a location assignment", "/lokasi", "<p>x</p>", "location.href = 'FOREIGN'; 0", "",
-         Outcome::OpenedInBrowser},
+         Outcome::Refused},
+        {"a link clicked by the page's script", "/skrip", "<a id=\"s\" href=\"FOREIGN\">s</a>",
+         "document.getElementById('s').click(); 0", "", Outcome::Refused},
+        // The title travels behind the console message: once it has changed, the message is in.
+        {"a forged click message", "/palsu", "<p>x</p>",
+         "console.log('0123456789abcdef:FOREIGN'); document.title = 'sesudah'; 0", "",
+         Outcome::Refused},
         {"a location assignment while loading", "/muat",
          "<script>location.replace('FOREIGN');</script>", "", "", Outcome::Refused},
         {"a form post", "/formulir",
@@ -239,6 +243,7 @@ TEST_F(ViewContainmentTest, NoPageButTheOneTheClientLoadedStaysInTheView) {
         ASSERT_TRUE(waitUntil(
             [&] {
                 return !opened.empty() || !arrived(escape.path).empty() ||
+                       view.title() == QLatin1String("sesudah") ||
                        std::ranges::any_of(refused, [&](const QList<QVariant>& signal) {
                            return signal.at(0).toUrl() == target;
                        });
