@@ -160,14 +160,23 @@ TEST_F(ViewContainmentTest, APageReachesOnlyItsOwnFilesAndPicturesFromTheService
                  "    var x = new XMLHttpRequest(); x.onload = function () { done('read'); };"
                  "    x.onerror = function () { done('refused'); };"
                  "    try { x.open('GET', url); x.send(); } catch (e) { done('refused'); } }); }"
+                 "  function viaSocket(url) { return new Promise(function (done) {"
+                 "    var s = new WebSocket(url); s.onopen = function () { done('read'); };"
+                 "    s.onerror = s.onclose = function () { done('refused'); }; }); }"
+                 "  function viaEvents(url) { return new Promise(function (done) {"
+                 "    var e = new EventSource(url); e.onmessage = function () { done('read'); };"
+                 "    e.onerror = function () { e.close(); done('refused'); }; }); }"
                  "  var urls = ['%1', '%2', '%3'], attempts = [];"
                  "  urls.forEach(function (u) { attempts.push(viaFetch(u), viaXhr(u + '?x')); });"
+                 "  attempts.push(viaSocket('%4'), viaEvents('%3?peristiwa'));"
                  "  Promise.all(attempts).then(function (r) { document.title = r.join(' '); });"
                  "  return 0; })()")
-                 .arg(targets[0], targets[1], targets[2]));
-    ASSERT_TRUE(waitUntil([&] { return view.title().count(QLatin1String("re")) == 6; }, kPatience))
+                 .arg(targets[0], targets[1], targets[2],
+                      QString::fromStdString("ws" + foreign("/soket").substr(4))));
+    ASSERT_TRUE(waitUntil([&] { return view.title().count(QLatin1String("re")) == 8; }, kPatience))
         << view.title().toStdString();
-    EXPECT_EQ(view.title().toStdString(), "refused refused refused refused refused refused");
+    EXPECT_EQ(view.title().toStdString(),
+              QStringList(8, QStringLiteral("refused")).join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(arrived(), std::vector<std::string>{"/sampul.png"});
 }
 
