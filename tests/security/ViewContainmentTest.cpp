@@ -304,5 +304,21 @@ TEST_F(ViewContainmentTest, TheViewLoadsNothingButTheDataFoldersFiles) {
     EXPECT_TRUE(refused.isEmpty());
 }
 
+// A link to a place on the page itself still works: it stays on the page.
+TEST_F(ViewContainmentTest, ALinkToAPlaceOnThePageItselfIsFollowed) {
+    ASSERT_TRUE(show("tempat.html",
+                     "<!DOCTYPE html><html><body><a id=\"ke\" href=\"#bawah\" "
+                     "style=\"display:block;height:40px\">ke bawah</a>"
+                     "<p id=\"bawah\" style=\"margin-top:3000px\">bawah</p></body></html>"));
+    clickOn(QStringLiteral("ke"));
+    QUrl below = pageUrl("tempat.html");
+    below.setFragment(QStringLiteral("bawah"));
+    EXPECT_TRUE(waitUntil([&] { return view.url() == below; }, kPatience))
+        << view.url().toString().toStdString();
+    EXPECT_GT(evaluate("window.scrollY")->toInt(), 1000);
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_TRUE(opened.empty());
+}
+
 }  // namespace
 }  // namespace library
