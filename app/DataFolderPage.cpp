@@ -33,15 +33,18 @@ QString newToken() {
 // navigation itself is always refused.
 QString linkWatcher(const QString& token) {
     return QStringLiteral(
-               "window.addEventListener('click', function (event) {"
-               "  if (!event.isTrusted || event.defaultPrevented || event.button !== 0) return;"
-               "  var target = event.target instanceof Element ? event.target : null;"
-               "  var link = target ? target.closest('a[href]') : null;"
-               "  if (!link || (link.protocol !== 'http:' && link.protocol !== 'https:')) return;"
-               "  if (link.target && link.target !== '_self') return;"
-               "  event.preventDefault();"
-               "  console.log('%1' + link.href);"
-               "});")
+               "if (!window.memberLinksWatched) {"
+               "  window.memberLinksWatched = true;"
+               "  window.addEventListener('click', function (event) {"
+               "    if (!event.isTrusted || event.defaultPrevented || event.button !== 0) return;"
+               "    var target = event.target instanceof Element ? event.target : null;"
+               "    var link = target ? target.closest('a[href]') : null;"
+               "    if (!link || (link.protocol !== 'http:' && link.protocol !== 'https:')) return;"
+               "    if (link.target && link.target !== '_self') return;"
+               "    event.preventDefault();"
+               "    console.log('%1' + link.href);"
+               "  });"
+               "}")
         .arg(token);
 }
 
@@ -61,6 +64,13 @@ DataFolderPage::DataFolderPage(const QString& dataPath, LinkOpener openLink, QOb
     watcher.setWorldId(QWebEngineScript::ApplicationWorld);
     watcher.setRunsOnSubFrames(false);
     scripts().insert(watcher);
+    // A renderer that replaces a dead one does not always get the page's scripts (Qt WebEngine
+    // 6.4): the watcher is then set up once the page has loaded. It is set up only once a page.
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+        if (loaded) {
+            runJavaScript(linkWatcher(linkToken_), QWebEngineScript::ApplicationWorld);
+        }
+    });
     // No window is ever opened for a page: the request is left unanswered.
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
