@@ -13,7 +13,8 @@ class DataFolderRequests;
 // them and reloads go through; a link to a web address that the member clicks goes to the opener
 // (the member's browser) and the view stays; everything else a page starts is refused: redirects,
 // refreshes, script navigation, form posts, frames and new windows. What a page fetches is
-// limited by DataFolderRequests.
+// limited by DataFolderRequests. The bridge still checks each message's page (ScriptBridge): this
+// page keeps others out of the view, the bridge keeps them from the client should one get in.
 class DataFolderPage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -23,8 +24,7 @@ public:
     ~DataFolderPage() override;
 
 signals:
-    // A navigation or a new window that was not let through (a web link handed to the opener is
-    // not counted).
+    // A navigation or a new window that was not let through.
     void navigationRefused(const QUrl& url);
 
 protected:
