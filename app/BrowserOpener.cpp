@@ -11,7 +11,8 @@ BrowserOpener::BrowserOpener(OpenUrl openUrl, IDialogs& dialogs)
     : openUrl_(std::move(openUrl)), dialogs_(dialogs) {}
 
 bool BrowserOpener::openWebAddress(const QUrl& address) const {
-    if (!isWebAddress(address.toString(QUrl::FullyEncoded).toStdString())) {
+    const QString text = address.toString(QUrl::FullyEncoded);
+    if (text.size() > kMaxAddressLength || !isWebAddress(text.toStdString())) {
         return false;
     }
     return open(address);
