@@ -11,8 +11,7 @@ BrowserOpener::BrowserOpener(OpenUrl openUrl, IDialogs& dialogs)
     : openUrl_(std::move(openUrl)), dialogs_(dialogs) {}
 
 bool BrowserOpener::openWebAddress(const QUrl& address) const {
-    const QString text = address.toString(QUrl::FullyEncoded);
-    if (text.size() > kMaxAddressLength || !isWebAddress(text.toStdString())) {
+    if (!isWebAddress(address.toString(QUrl::FullyEncoded).toStdString())) {
         return false;
     }
     return open(address);

@@ -19,16 +19,11 @@ public:
     static constexpr const char* kNotOpened =
         "Browser tidak dapat dibuka. Silakan buka alamat ini sendiri: ";
 
-    // Longer addresses are not handed on: no real link needs more, and the desktop's opener takes
-    // the address on a command line.
-    static constexpr qsizetype kMaxAddressLength = 8192;
-
     using OpenUrl = std::function<bool(const QUrl& url)>;
 
     BrowserOpener(OpenUrl openUrl, IDialogs& dialogs);
 
-    // False for anything but an http or https address of at most kMaxAddressLength characters,
-    // and when no browser opened it.
+    // False for anything but a web address (isWebAddress), and when no browser opened it.
     bool openWebAddress(const QUrl& address) const;
     // The client's own saved page: a local .html or .htm file that exists. False otherwise, and
     // when no program opened it. Other kinds of file could be run by the desktop instead of shown.

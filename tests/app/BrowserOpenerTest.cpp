@@ -53,14 +53,6 @@ TEST_F(BrowserOpenerTest, OnlyWebAddressesGoToTheBrowser) {
         EXPECT_EQ(opener.openWebAddress(address), c.opens) << c.address;
         EXPECT_EQ(opened, c.opens ? std::vector<QUrl>{address} : std::vector<QUrl>{}) << c.address;
     }
-    // The longest address still goes; one character more does not.
-    opened.clear();
-    const QString start = QStringLiteral("https://contoh.example/");
-    const QString longest =
-        start + QString(BrowserOpener::kMaxAddressLength - start.size(), QLatin1Char('a'));
-    EXPECT_TRUE(opener.openWebAddress(QUrl(longest)));
-    EXPECT_FALSE(opener.openWebAddress(QUrl(longest + QLatin1Char('a'))));
-    EXPECT_EQ(opened.size(), 1U);
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
