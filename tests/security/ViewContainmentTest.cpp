@@ -99,6 +99,10 @@ protected:
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
                           QPoint(centre[0].toInt(), centre[1].toInt()));
     }
+    QWebEngineView* withClientPage() {
+        view.setPage(page);
+        return &view;
+    }
     // What reached the foreign host, optionally only under one path.
     std::vector<std::string> arrived(const std::string& path = "") const {
         std::vector<std::string> targets;
@@ -118,8 +122,8 @@ protected:
     DataFolderPage* const page = new DataFolderPage(
         QString::fromStdString(client.DataPath()),
         [this](const QUrl& address) { opened.push_back(address); }, &view);
-    const bool pageSet = (view.setPage(page), true);
-    WebEngineBrowserView browser{&view};
+    // Set up as the client sets up its views: the page first, then the browser view on it.
+    WebEngineBrowserView browser{withClientPage()};
     QSignalSpy refused{page, &DataFolderPage::navigationRefused};
 };
 
