@@ -66,8 +66,12 @@ ClientShell::Start ClientShell::start() {
     FormRegistrasi = std::make_unique<TFormRegistrasi>(*FormSplash->service(), dialogs_);
     FormSticky = std::make_unique<TFormSticky>(dialogs_);
     FormNotes = std::make_unique<TFormNotes>(dialogs_);
+    // The saved bibliography is the one file that may go to the member's browser.
     FormInfoBuku =
-        std::make_unique<TFormInfoBuku>(FormMain->reader().OpenBooks(), dialogs_, hooks_.openUrl);
+        std::make_unique<TFormInfoBuku>(FormMain->reader().OpenBooks(), dialogs_,
+                                        [opener = &FormMain->browserOpener()](const QUrl& file) {
+                                            return opener->openSavedFile(file);
+                                        });
     FormInfoBuku->connectInfoButton(*FormMain->readerToolbar().btnInfo, *FormMain->pageControl());
     FormAnnotSettings = std::make_unique<TFormAnnotSettings>(dialogs_);
     FormBookmark = std::make_unique<TFormBookmark>();

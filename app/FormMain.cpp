@@ -19,6 +19,7 @@
 
 #include "account/FormForgotPass.h"
 #include "account/FormRegistrasi.h"
+#include "app/DataFolderPage.h"
 #include "app/FormAbout.h"
 #include "app/FormSplash.h"
 #include "app/ScriptBridge.h"
@@ -55,7 +56,8 @@ TFormMain::TFormMain(MainWindowContext context)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      context_(std::move(context)) {
+      context_(std::move(context)),
+      opener_(context_.hooks.openUrl, context_.dialogs) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -101,6 +103,9 @@ void TFormMain::buildBrowserPanel() {
     for (const BrowserViewId id : kAllBrowserViews) {
         auto* const widget = new QWebEngineView(panelBrowser);
         widget->setObjectName(QStringLiteral("Chromium%1").arg(indexOf(id) + 1));
+        // Before anything takes the view's page: the bridge and the script gate attach to it.
+        widget->setPage(new DataFolderPage(
+            dataPath, [this](const QUrl& address) { opener_.openWebAddress(address); }, widget));
         View& view = views_.at(indexOf(id));
         view.widget = widget;
         view.browser = std::make_unique<WebEngineBrowserView>(widget);
@@ -167,11 +172,8 @@ void TFormMain::addMessageRows() {
         });
     }
     dispatcher_.addRow("openBanner", [this](BrowserViewId, const ProcessMessage& message) {
-        const std::string& address = message.text(0);
         // Only web addresses go to the member's browser; anything else could start a program.
-        if (isWebAddress(address) && context_.hooks.openUrl) {
-            context_.hooks.openUrl(QUrl(QString::fromStdString(address)));
-        }
+        opener_.openWebAddress(QUrl(QString::fromStdString(message.text(0)), QUrl::StrictMode));
     });
     dispatcher_.addRow("loadMore", [this](BrowserViewId sender, const ProcessMessage&) {
         homeFlows_.loadMore(sender);

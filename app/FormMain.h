@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/BrowserOpener.h"
 #include "app/BrowserViewId.h"
 #include "app/HeaderBar.h"
 #include "app/MessageDispatcher.h"
@@ -81,6 +82,8 @@ public:
     BrowserViewId frontView() const;
     bool isBrowserPanelInFront() const;
 
+    // The one way to the member's browser: the views' links, the banners, the saved bibliography.
+    const BrowserOpener& browserOpener() const noexcept { return opener_; }
     const HeaderBar& header() const noexcept { return header_; }
     const ReaderToolbar& toolbar() const noexcept { return toolbar_; }
     Reader& reader() const noexcept { return *reader_; }
@@ -141,6 +144,7 @@ private:
     std::string loadingPageUrl() const;
 
     MainWindowContext context_;
+    const BrowserOpener opener_;
     HeaderBar header_;
     QStackedWidget* panels_ = nullptr;  // panelBrowser and PanelReader share one area
     QStackedWidget* panelBrowser = nullptr;

@@ -30,6 +30,8 @@ int showBox(QMessageBox::Icon icon, const QString& title, const std::string& tex
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title, QString::fromStdString(text), buttons,
                     QApplication::activeWindow());
+    // Texts come from the service too: markup in them is shown, never rendered or loaded.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     return box.exec();
 }

@@ -11,7 +11,7 @@ namespace library {
 struct ShellHooks {
     // Starts the updater with the update address; false when it could not be started.
     std::function<bool(const std::string& url)> startUpdater;
-    // Opens a web address in the member's web browser.
+    // Opens an address in the member's web browser; only BrowserOpener calls it, after its checks.
     std::function<bool(const QUrl& url)> openUrl;
 
     static ShellHooks defaults();

@@ -91,7 +91,9 @@ void WebEngineBrowserView::shareRendererProcesses() {
 
 WebEngineBrowserView::WebEngineBrowserView(QWebEngineView* view)
     : view_(view), gate_(new ScriptGate(view)) {
-    // The pages are files of the data folder showing pictures from the service.
+    // The pages are files of the data folder showing pictures from the service. Qt WebEngine 6.4
+    // loads neither a file page's relative files without the first setting nor its pictures over
+    // http without the second; the client's page (DataFolderPage) narrows both to those.
     QWebEngineSettings* const settings = view->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);

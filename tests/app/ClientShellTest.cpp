@@ -316,6 +316,34 @@ TEST_F(MainWindowTest, BannersOpenOnlyWebAddresses) {
     EXPECT_EQ(main().frontView(), BrowserViewId::Chromium1);
 }
 
+// A web link the member clicks in any view opens in the member's browser, and the view keeps its
+// page.
+TEST_F(MainWindowTest, EveryViewHandsWebLinksToTheBrowserAndKeepsItsPage) {
+    const fs::path page = run().dataFolder() / "tautan.html";
+    std::ofstream(page) << "<!DOCTYPE html><html><body style='margin:0'>"
+                           "<a href='https://contoh.example/tautan' "
+                           "style='display:block;width:200px;height:60px'>x</a></body></html>";
+    const QUrl pageUrl = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+    for (const BrowserViewId id : kAllBrowserViews) {
+        run().openedUrls.clear();
+        main().ShowBrowserView(id);
+        QWebEngineView* const view = main().Chromium(id);
+        bool loaded = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+        main().browser(id).load(pageUrl.toString().toStdString());
+        ASSERT_TRUE(waitUntil([&] { return loaded && view->focusProxy() != nullptr; }));
+        QObject::disconnect(watch);
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+        ASSERT_TRUE(waitUntil([&] { return !run().openedUrls.empty() || view->url() != pageUrl; }))
+            << view->objectName().toStdString();
+        EXPECT_EQ(run().openedUrls, std::vector<std::string>{"https://contoh.example/tautan"})
+            << view->objectName().toStdString();
+        EXPECT_EQ(view->url(), pageUrl) << view->objectName().toStdString();
+    }
+    EXPECT_TRUE(run().dialogs.texts().empty());
+}
+
 TEST_F(MainWindowTest, APageOfTheDataFolderReachesTheDispatcherThroughItsView) {
     const fs::path page = run().dataFolder() / "contract.html";
     std::ofstream(page) << "<!DOCTYPE html><html><body>"

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <array>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DataFolderPage.h"
 #include "app/ScriptBridge.h"
 #include "app/WebEngineBrowserView.h"
 #include "service/FoliraLib.h"
@@ -48,8 +50,8 @@ std::string tallPage(const std::string& title) {
            "</script></body></html>";
 }
 
-// One view set up as the client sets up its views: the browser view and a bridge whose handler
-// records what reached it.
+// One view set up as the client sets up its views: the client's page, the browser view and a
+// bridge whose handler records what reached it.
 struct ClientView {
     QWebEngineView* widget;
     std::unique_ptr<WebEngineBrowserView> browser;
@@ -67,6 +69,8 @@ protected:
         stack.resize(800, 600);
         for (std::size_t i = 0; i < views.size(); ++i) {
             auto* const widget = new QWebEngineView(&stack);
+            widget->setPage(new DataFolderPage(
+                QString::fromStdString(service.DataPath()), [](const QUrl&) {}, widget));
             views[i].widget = widget;
             views[i].browser = std::make_unique<WebEngineBrowserView>(widget);
             new ScriptBridge(
@@ -260,6 +264,18 @@ TEST_F(RendererSharingTest, BridgeAnswersEachViewAgainAfterTheirRendererIsKilled
                     return evaluate(*views[i].widget, "typeof app")
                                .value_or(QVariant())
                                .toString() == "object";
+                },
+                kLoadTime))
+                << "view " << i;
+            // So does the watcher of the member's link clicks, in its own world.
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    std::optional<bool> watched;
+                    views[i].widget->page()->runJavaScript(
+                        QStringLiteral("window.memberLinksWatched === true"),
+                        QWebEngineScript::ApplicationWorld,
+                        [&](const QVariant& value) { watched = value.toBool(); });
+                    return waitUntil([&] { return watched.has_value(); }, kLoadTime) && *watched;
                 },
                 kLoadTime))
                 << "view " << i;

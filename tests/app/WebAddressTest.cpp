@@ -26,6 +26,11 @@ TEST(WebAddress, OnlyHttpAndHttpsAddressesWithAHostQualify) {
     for (const auto& c : cases) {
         EXPECT_EQ(isWebAddress(c.text), c.web) << c.text;
     }
+    // The longest address qualifies; one character more does not.
+    const std::string start = "https://contoh.example/";
+    const std::string longest = start + std::string(kMaxWebAddressLength - start.size(), 'a');
+    EXPECT_TRUE(isWebAddress(longest));
+    EXPECT_FALSE(isWebAddress(longest + "a"));
 }
 
 }  // namespace
