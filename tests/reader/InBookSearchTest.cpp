@@ -444,22 +444,19 @@ TEST(PageTexts, ReaderProcessesKilledBeforeAndWhileReadingLeaveNoPageUnread) {
     PageTexts texts(book.bytes(), 400);
     ASSERT_TRUE(texts.readsInProcesses());
     texts.prefer(0, 1);  // hurried: a process a core
-    std::vector<pid_t> killed;
+    std::vector<pid_t> running;
     ASSERT_TRUE(waitUntil([&] {
-        killed = readerProcesses();
-        return !killed.empty();
+        running = readerProcesses();
+        return !running.empty();
     }));
-    // Once before they have opened the book, once in the middle of it.
-    for (const pid_t pid : killed) {
-        ::kill(pid, SIGKILL);
-    }
+    // One before it has opened the book, one in the middle of it: one at a time, since three
+    // gone in a row before opening it fail the texts, and a process started in between may not
+    // have opened it yet.
+    ::kill(running.front(), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return texts.pagesRead() >= 5u; }));
-    const std::vector<pid_t> midBook = readerProcesses();
-    ASSERT_FALSE(midBook.empty()) << "the book was read before a process could be killed";
-    for (const pid_t pid : midBook) {
-        ::kill(pid, SIGKILL);
-    }
-    killed.insert(killed.end(), midBook.begin(), midBook.end());
+    running = readerProcesses();
+    ASSERT_FALSE(running.empty()) << "the book was read before a process could be killed";
+    ::kill(running.front(), SIGKILL);
     // Every page is read all the same: the pages the killed processes had are read by the
     // processes started after them.
     for (int page = 0; page < 400; ++page) {
