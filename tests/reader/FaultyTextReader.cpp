@@ -1,5 +1,6 @@
 // A page-text reader that speaks the page-text-reader's protocol and reads the book with Qt PDF,
 // but fails on pages by their text, as the PDF library can on a hostile book:
+//   "mati"     ends (as a crash of the library would);
 //   "macet"    never answers (hangs);
 //   "tetes"    announces its text, then drips it a byte at a time without end;
 //   "banjir"   writes without end, no line end;
@@ -80,7 +81,9 @@ int main(int argc, char* argv[]) {
         const int page = line.trimmed().toInt();
         const QString text = document.getAllText(page).text();
         const QByteArray header = QByteArray::number(page) + ' ';
-        if (text.contains(QLatin1String("macet"))) {
+        if (text.contains(QLatin1String("mati"))) {
+            _exit(4);
+        } else if (text.contains(QLatin1String("macet"))) {
             hang();
         } else if (text.contains(QLatin1String("tetes"))) {
             output.write(header + "1000\n");

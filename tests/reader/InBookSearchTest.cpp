@@ -474,12 +474,12 @@ TEST(PageTexts, ReaderProcessesKilledBeforeAndWhileReadingLeaveNoPageUnread) {
     EXPECT_EQ(texts.pagesRead(), 400u);
 }
 
-// A reader that hangs on a page, drips or floods its text, or maps more than its address space:
-// killed, both times the page is asked, and the page is given up on as unread; every other page
-// is read, and what this process holds of the output stays within a page's cap. The limits are
-// short here; the test waits for the pages, never for time.
+// A reader that ends on a page, hangs on it, drips or floods its text, or maps more than its
+// address space: ended or killed, both times the page is asked, and the page is given up on as
+// unread; every other page is read, and what this process holds of the output stays within a
+// page's cap. The limits are short here; the test waits for the pages, never for time.
 TEST(PageTexts, AReaderPastItsLimitsIsKilledAndItsPageUnreadWhileEveryOtherPageIsRead) {
-    for (const char* const fault : {"macet", "tetes", "banjir", "raksasa", "rakus"}) {
+    for (const char* const fault : {"mati", "macet", "tetes", "banjir", "raksasa", "rakus"}) {
         SCOPED_TRACE(fault);
         const FixturePdf book = faultyBook(QString::fromLatin1(fault));
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak memory starts from here

@@ -476,10 +476,10 @@ TEST_F(SearchHitsViewTest, AClickOrEnterOnARowChoosesItsPageAndOccurrence) {
     EXPECT_EQ(chosen.size(), 2);
 }
 
-// A page whose reader flooded its output is given up on: the list counts it apart, and the view
+// A page on which every reader ended is given up on: the list counts it apart, and the view
 // never says there is no hit while a page could not be read.
 TEST_F(SearchHitsViewTest, APageNoReaderCouldReadIsCountedApartNotAsOneWithoutTheWord) {
-    const FixturePdf book = faultyBook(QStringLiteral("banjir"));
+    const FixturePdf book = faultyBook(QStringLiteral("mati"));
     const auto texts = std::make_shared<PageTexts>(book.bytes(), kFaultyBookPages, faultyReader());
     struct Case {
         const char* word;
