@@ -363,28 +363,35 @@ const FixturePdf& longBook() {
 }
 
 TEST_F(InBookSearchTest, APageNoReaderCouldReadIsPassedOverButNeverTakenForOneWithoutTheWord) {
-    // Page 2 hangs its reader: the search behind it goes on once the page is given up on.
-    const FixturePdf book = faultyBook(QStringLiteral("macet"));
     search.reset();
     search = std::make_unique<InBookSearch>(reader.context(), faultyReader());
-    reader.returnBook(0);
-    first = reader.open(0, book.bytes(), "505");
-    ASSERT_NE(first, nullptr);
-    search->bookOpened(first);
-    box().setText(QStringLiteral("kucing"));
-    ASSERT_TRUE(next());
-    EXPECT_EQ(first->pageIndex(), 4);
-    EXPECT_EQ(first->highlightRects().size(), 1);
-    EXPECT_TRUE(boxes().empty());
-    // A word on no page that was read: the scan did not see every page, so no "Tidak
-    // Ditemukan", but the search's failure naming the page (counted from 1) it could not read.
-    box().setText(QStringLiteral("harimau"));
-    ASSERT_TRUE(next());
-    EXPECT_EQ(first->pageIndex(), 4);
-    ASSERT_EQ(reader.dialogs.shown().size(), 1u);
-    EXPECT_EQ(reader.dialogs.shown().front().kind, DialogKind::Error);
-    EXPECT_EQ(boxes(), std::vector<std::string>{"Error Exception #1338 : Tidak ditemukan di "
-                                                "halaman lain; teks halaman 3 tidak dapat dibaca"});
+    // Page 2 ends its readers, or hangs them: the search behind it goes on once the page is
+    // given up on.
+    for (const char* const fault : {"mati", "macet"}) {
+        SCOPED_TRACE(fault);
+        reader.dialogs.clear();
+        const FixturePdf book = faultyBook(QString::fromLatin1(fault));
+        reader.returnBook(0);
+        first = reader.open(0, book.bytes(), "505");
+        ASSERT_NE(first, nullptr);
+        search->bookOpened(first);
+        box().setText(QStringLiteral("kucing"));
+        ASSERT_TRUE(next());
+        EXPECT_EQ(first->pageIndex(), 4);
+        EXPECT_EQ(first->highlightRects().size(), 1);
+        EXPECT_TRUE(boxes().empty());
+        // A word on no page that was read: the scan did not see every page, so no "Tidak
+        // Ditemukan", but the search's failure naming the page (counted from 1) it could not
+        // read.
+        box().setText(QStringLiteral("harimau"));
+        ASSERT_TRUE(next());
+        EXPECT_EQ(first->pageIndex(), 4);
+        ASSERT_EQ(reader.dialogs.shown().size(), 1u);
+        EXPECT_EQ(reader.dialogs.shown().front().kind, DialogKind::Error);
+        EXPECT_EQ(boxes(),
+                  std::vector<std::string>{"Error Exception #1338 : Tidak ditemukan di halaman "
+                                           "lain; teks halaman 3 tidak dapat dibaca"});
+    }
 }
 
 TEST_F(InBookSearchTest, DestroyingTheSearchWhileItScansEndsTheScanAndLowersTheFlag) {
