@@ -20,7 +20,8 @@ namespace library {
 
 namespace {
 
-// The pages given up on, as the member counts them: "Teks halaman 3, 8 tidak dapat dibaca".
+// The end of a scan that found the word on no page it read while some page could not be read,
+// those pages named (the first few) as the member counts them.
 std::string unreadPagesText(std::vector<int> pages) {
     constexpr std::size_t kMostNamed = 5;
     std::sort(pages.begin(), pages.end());
