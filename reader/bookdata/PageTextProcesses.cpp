@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -14,6 +15,21 @@
 
 #include "reader/bookdata/PageTexts.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+// A sanitizer's shadow memory takes terabytes of address space: an instrumented process
+// under an address-space limit does not start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LIBRARY_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define LIBRARY_INSTRUMENTED 1
+#endif
+#endif
+
 namespace library {
 namespace {
 
@@ -21,19 +37,37 @@ constexpr int kPagesAskedAhead = 2;  // so a process never waits for its next pa
 constexpr int kMostProcesses = 4;
 constexpr int kEndWait = 2000;  // ms
 constexpr int kMostEndsBeforeOpening = 3;
+// The longest line the reader writes ("pages <count>", "<page> <size>").
+constexpr qsizetype kMostLineBytes = 64;
 
 struct Worker {
     QProcess process;
+    QTimer deadline;  // the page asked first, else the end once nothing is left to ask
     QByteArray received;
     std::deque<int> asked;  // pages asked for and not answered, oldest first
     bool opened = false;
+    bool killed = false;  // past a limit, or not our reader's output: what it writes is dropped
     bool ended = false;
 };
 
+qint64 addressSpaceFor(const PageTextLimits& limits, qsizetype bookBytes) {
+#ifdef LIBRARY_INSTRUMENTED
+    (void)limits;
+    (void)bookBytes;
+    return 0;
+#else
+    return limits.addressSpace > 0 ? limits.addressSpace + 2 * qint64{bookBytes} : 0;
+#endif
+}
+
 class Conductor final : public QObject {
 public:
-    Conductor(QString program, QByteArray bytes, PageTexts& texts)
-        : program_(std::move(program)), bytes_(std::move(bytes)), texts_(texts) {}
+    Conductor(PageTextReader reader, QByteArray bytes, PageTexts& texts)
+        : program_(std::move(reader.program)),
+          limits_(reader.limits),
+          addressSpace_(addressSpaceFor(limits_, bytes.size())),
+          bytes_(std::move(bytes)),
+          texts_(texts) {}
 
     ~Conductor() override {
         for (Worker& worker : workers_) {
@@ -73,6 +107,18 @@ private:
         QProcess& process = worker.process;
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+        if (addressSpace_ > 0) {
+            // In the child, before the program runs: only a system call.
+            process.setChildProcessModifier([limit = static_cast<rlim_t>(addressSpace_)] {
+                const rlimit space{limit, limit};
+                (void)setrlimit(RLIMIT_AS, &space);
+            });
+        }
+#endif
+        worker.deadline.setSingleShot(true);
+        worker.deadline.setInterval(limits_.pageTime);
+        connect(&worker.deadline, &QTimer::timeout, this, [&worker] { kill(worker); });
         connect(&process, &QProcess::readyReadStandardOutput, this,
                 [this, &worker] { received(worker); });
         connect(&process, &QProcess::finished, this, [this, &worker] { ended(worker); });
@@ -82,6 +128,7 @@ private:
                         ended(worker);
                     }
                 });
+        worker.deadline.start();
         process.start(program_, {}, QIODevice::ReadWrite);
         process.write(QByteArray::number(bytes_.size()) + '\n');
         process.write(bytes_);
@@ -103,11 +150,27 @@ private:
         }
     }
 
+    // Ends the process; it counts as gone on the page it has.
+    static void kill(Worker& worker) {
+        worker.killed = true;
+        worker.received.clear();
+        worker.received.squeeze();
+        worker.deadline.stop();
+        worker.process.kill();
+    }
+
     void received(Worker& worker) {
+        if (worker.killed) {
+            (void)worker.process.readAllStandardOutput();
+            return;
+        }
         worker.received += worker.process.readAllStandardOutput();
         while (true) {
             const qsizetype lineEnd = worker.received.indexOf('\n');
             if (lineEnd < 0) {
+                if (worker.received.size() > kMostLineBytes) {
+                    kill(worker);  // a line that never ends
+                }
                 return;
             }
             const QByteArray line = worker.received.left(lineEnd);
@@ -123,8 +186,8 @@ private:
             }
             const QList<QByteArray> fields = line.split(' ');
             const qsizetype size = fields.size() == 2 ? fields[1].toLongLong() : -1;
-            if (size < 0 || worker.asked.empty()) {
-                worker.process.kill();  // not our reader's output: its pages go to another
+            if (size < 0 || size > limits_.pageBytes || worker.asked.empty()) {
+                kill(worker);  // not our reader's output, or too much: its pages go to another
                 return;
             }
             if (worker.received.size() < lineEnd + 1 + size) {
@@ -134,6 +197,7 @@ private:
             worker.asked.pop_front();
             texts_.store(page, QString::fromUtf8(worker.received.mid(lineEnd + 1, size)));
             worker.received.remove(0, lineEnd + 1 + size);
+            worker.deadline.start();  // the next page's time, or the end's
             askMore(worker);
         }
     }
@@ -147,6 +211,7 @@ private:
             return;
         }
         worker.ended = true;
+        worker.deadline.stop();
         if (!worker.opened) {
             // Gone before it said whether it could open the document (it said so when it could
             // not): killed, or the program would not start. Its pages go to the next one, a few
@@ -156,8 +221,8 @@ private:
                 return;
             }
         } else if (!worker.asked.empty() && ++endsOnPage_[worker.asked.front()] >= 2) {
-            // Twice gone on the same page: one its library cannot read, left empty.
-            texts_.store(worker.asked.front(), QString());
+            // Twice gone on the same page: one its library cannot read, given up on.
+            texts_.skip(worker.asked.front());
             worker.asked.pop_front();
         }
         for (const int page : worker.asked) {
@@ -181,6 +246,7 @@ private:
         failed_ = true;
         for (Worker& worker : workers_) {
             worker.ended = true;
+            worker.deadline.stop();
             worker.process.disconnect();
             worker.process.kill();
         }
@@ -188,6 +254,8 @@ private:
     }
 
     const QString program_;
+    const PageTextLimits limits_;
+    const qint64 addressSpace_;
     const QByteArray bytes_;
     PageTexts& texts_;
     std::list<Worker> workers_;  // stable addresses for the connections
@@ -200,8 +268,8 @@ private:
 
 class PageTextProcesses::Thread final : public QThread {
 public:
-    Thread(QString program, QByteArray bytes, PageTexts& texts)
-        : program_(std::move(program)), bytes_(std::move(bytes)), texts_(texts) {}
+    Thread(PageTextReader reader, QByteArray bytes, PageTexts& texts)
+        : reader_(std::move(reader)), bytes_(std::move(bytes)), texts_(texts) {}
 
     void hurry() {
         const std::lock_guard lock(mutex_);
@@ -213,7 +281,7 @@ public:
 
 protected:
     void run() override {
-        Conductor conductor(program_, bytes_, texts_);
+        Conductor conductor(reader_, bytes_, texts_);
         {
             const std::lock_guard lock(mutex_);
             conductor_ = &conductor;
@@ -225,15 +293,15 @@ protected:
     }
 
 private:
-    const QString program_;
+    const PageTextReader reader_;
     const QByteArray bytes_;
     PageTexts& texts_;
     std::mutex mutex_;
     Conductor* conductor_ = nullptr;
 };
 
-PageTextProcesses::PageTextProcesses(QString program, QByteArray bytes, PageTexts& texts)
-    : thread_(std::make_unique<Thread>(std::move(program), std::move(bytes), texts)) {
+PageTextProcesses::PageTextProcesses(PageTextReader reader, QByteArray bytes, PageTexts& texts)
+    : thread_(std::make_unique<Thread>(std::move(reader), std::move(bytes), texts)) {
     thread_->start();
 }
 

@@ -35,16 +35,20 @@ QString PageTexts::readerProgram() {
 }
 
 PageTexts::PageTexts(QByteArray bytes, int pageCount)
+    : PageTexts(std::move(bytes), pageCount, PageTextReader{readerProgram(), {}}) {}
+
+PageTexts::PageTexts(QByteArray bytes, int pageCount, PageTextReader reader)
     : count_(std::max(pageCount, 0)),
       texts_(static_cast<std::size_t>(count_)),
       read_(static_cast<std::size_t>(count_), false),
+      unread_(static_cast<std::size_t>(count_), false),
       handedOut_(static_cast<std::size_t>(count_), false) {
     if (count_ == 0) {
         return;
     }
-    const QString program = readerProgram();
-    if (!program.isEmpty()) {
-        processes_ = std::make_unique<PageTextProcesses>(program, std::move(bytes), *this);
+    if (!reader.program.isEmpty()) {
+        processes_ =
+            std::make_unique<PageTextProcesses>(std::move(reader), std::move(bytes), *this);
     } else {
         reader_ = std::thread(
             [this, bytes = std::move(bytes)]() mutable { readInThisProcess(std::move(bytes)); });
@@ -128,9 +132,19 @@ std::optional<QString> PageTexts::waitFor(int page, CancellationToken* token) co
     return text;
 }
 
+bool PageTexts::unread(int page) const {
+    const std::lock_guard lock(mutex_);
+    return page >= 0 && page < count_ && unread_[static_cast<std::size_t>(page)];
+}
+
 std::size_t PageTexts::pagesRead() const {
     const std::lock_guard lock(mutex_);
     return pagesRead_;
+}
+
+std::size_t PageTexts::pagesUnread() const {
+    const std::lock_guard lock(mutex_);
+    return pagesUnread_;
 }
 
 int PageTexts::takePageToRead() {
@@ -177,6 +191,20 @@ void PageTexts::store(int page, QString text) {
         texts_[index] = std::move(text);
         read_[index] = true;
         ++pagesRead_;
+    }
+    changed_.notify_all();
+}
+
+void PageTexts::skip(int page) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto index = static_cast<std::size_t>(page);
+        if (page < 0 || page >= count_ || read_[index]) {
+            return;
+        }
+        read_[index] = true;
+        unread_[index] = true;
+        ++pagesUnread_;
     }
     changed_.notify_all();
 }

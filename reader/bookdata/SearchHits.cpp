@@ -199,10 +199,13 @@ void SearchHitList::scan() {
             if (!text) {
                 return;  // stopped
             }
-            QVector<SearchHit> hits = hitsOnPage(page, *text, word_);
+            const bool unread = texts_->unread(page);
+            QVector<SearchHit> hits =
+                unread ? QVector<SearchHit>() : hitsOnPage(page, *text, word_);
             const std::lock_guard lock(mutex_);
             pending_.append(std::move(hits));
             scannedPages_ = page + 1;
+            unreadScanned_ += unread ? 1 : 0;
         }
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
@@ -223,12 +226,14 @@ void SearchHitList::deliver() {
     }
     QVector<SearchHit> batch;
     int scanned = 0;
+    int unread = 0;
     bool ended = false;
     QString failure;
     {
         const std::lock_guard lock(mutex_);
         batch.swap(pending_);
         scanned = scannedPages_;
+        unread = unreadScanned_;
         ended = scanEnded_;
         failure = failure_;
     }
@@ -241,9 +246,10 @@ void SearchHitList::deliver() {
         return;
     }
     ended_ = true;
+    unreadPages_ = unread;
     batches_.stop();
     if (failure.isEmpty()) {
-        emit finished(deliveredHits_);
+        emit finished(deliveredHits_, unreadPages_);
     } else {
         emit failed(failure);
     }

@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "reader/bookdata/PageTexts.h"
 #include "reader/pageview/PdfView.h"
@@ -16,7 +18,30 @@
 
 namespace library {
 
-InBookSearch::InBookSearch(ReaderTextContext context) : context_(context) {
+namespace {
+
+// The end of a scan that found the word on no page it read while some page could not be read,
+// those pages named (the first few) as the member counts them.
+std::string unreadPagesText(std::vector<int> pages) {
+    constexpr std::size_t kMostNamed = 5;
+    std::sort(pages.begin(), pages.end());
+    std::string named;
+    for (std::size_t i = 0; i < std::min(pages.size(), kMostNamed); ++i) {
+        named += (i == 0 ? "" : ", ") + std::to_string(pages[i] + 1);
+    }
+    if (pages.size() > kMostNamed) {
+        named += " dan " + std::to_string(pages.size() - kMostNamed) + " lainnya";
+    }
+    return "Tidak ditemukan di halaman lain; teks halaman " + named + " tidak dapat dibaca";
+}
+
+}  // namespace
+
+InBookSearch::InBookSearch(ReaderTextContext context)
+    : InBookSearch(context, PageTextReader{PageTexts::readerProgram(), {}}) {}
+
+InBookSearch::InBookSearch(ReaderTextContext context, PageTextReader reader)
+    : context_(context), reader_(std::move(reader)) {
     const ReaderToolbar& toolbar = context_.toolbar;
     connect(toolbar.edSearch, &QLineEdit::textChanged, this,
             [this](const QString& text) { edSearchChange(text); });
@@ -56,7 +81,7 @@ void InBookSearch::startReading(PdfView* view) {
     if (view == nullptr || view->pageCount() == 0 || texts_.contains(view)) {
         return;
     }
-    texts_[view] = std::make_shared<PageTexts>(view->documentBytes(), view->pageCount());
+    texts_[view] = std::make_shared<PageTexts>(view->documentBytes(), view->pageCount(), reader_);
     // The texts go with the book: its view is deleted when the book is returned.
     connect(view, &QObject::destroyed, this, [this, view] { texts_.erase(view); });
     // The member turned the page: the scan from the old one is no longer wanted.
@@ -132,6 +157,7 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
                 using Clock = std::chrono::steady_clock;
                 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
                 auto lastProgress = Clock::now();
+                std::vector<int> unread;  // not a page without the word: its text is unknown
                 for (int scanned = 1; scanned <= count; ++scanned) {
                     const int page = ((displayed + step * scanned) % count + count) % count;
                     const std::optional<QString> text =
@@ -139,7 +165,9 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
                     if (!text) {
                         return;  // stopped
                     }
-                    if (text->contains(word, Qt::CaseInsensitive)) {
+                    if (texts->unread(page)) {
+                        unread.push_back(page);
+                    } else if (text->contains(word, Qt::CaseInsensitive)) {
                         context.post(kFound, page);
                         return;
                     }
@@ -148,7 +176,11 @@ void InBookSearch::SearchInBook(const std::string& keyword, int direction) {
                         context.post(kProgress, scanned);
                     }
                 }
-                context.post(kNotFound, std::string(kNotFoundText));
+                if (unread.empty()) {
+                    context.post(kNotFound, std::string(kNotFoundText));
+                } else {
+                    context.post(kFailed, std::string(kFailureTag) + unreadPagesText(unread));
+                }
             } catch (const std::exception& failure) {
                 context.post(kFailed, std::string(kFailureTag) + failure.what());
             }

@@ -191,7 +191,13 @@ void SearchHitsView::append(const QVector<SearchHit>& batch, int pagesScanned, i
                   .arg(pageCount));
 }
 
-void SearchHitsView::finish(int hitCount) {
+void SearchHitsView::finish(int hitCount, int unreadPages) {
+    if (unreadPages > 0) {
+        showCount(QStringLiteral("%1 hasil (%2 halaman tidak dapat dibaca)")
+                      .arg(hitCount)
+                      .arg(unreadPages));
+        return;
+    }
     showCount(hitCount == 0 ? QStringLiteral("Tidak ada hasil untuk \u00AB%1\u00BB").arg(word_)
                             : QStringLiteral("%1 hasil").arg(hitCount));
 }

@@ -1,24 +1,22 @@
 // The in-book search on books written by QPdfWriter, in real views under the reader's toolbar:
 // both directions, the pages never scanned, whole-word marks, the search box, the shared
-// searching flag, a result that belongs to its loan, and the page texts kept per open book.
+// searching flag, a result that belongs to its loan, and the page texts kept per open book; the
+// limits of the reader processes, with a reader that fails on a page.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "reader/bookdata/PageTexts.h"
 #include "reader/viewtools/InBookSearch.h"
+#include "tests/reader/FaultyTextReader.h"
 #include "tests/reader/PdfFixture.h"
 #include "tests/reader/ReaderTabsFixture.h"
 #include "tests/support/EventLoop.h"
@@ -364,6 +362,38 @@ const FixturePdf& longBook() {
     return fixture;
 }
 
+TEST_F(InBookSearchTest, APageNoReaderCouldReadIsPassedOverButNeverTakenForOneWithoutTheWord) {
+    search.reset();
+    search = std::make_unique<InBookSearch>(reader.context(), faultyReader());
+    // Page 2 ends its readers, or hangs them: the search behind it goes on once the page is
+    // given up on.
+    for (const char* const fault : {"mati", "macet"}) {
+        SCOPED_TRACE(fault);
+        reader.dialogs.clear();
+        const FixturePdf book = faultyBook(QString::fromLatin1(fault));
+        reader.returnBook(0);
+        first = reader.open(0, book.bytes(), "505");
+        ASSERT_NE(first, nullptr);
+        search->bookOpened(first);
+        box().setText(QStringLiteral("kucing"));
+        ASSERT_TRUE(next());
+        EXPECT_EQ(first->pageIndex(), 4);
+        EXPECT_EQ(first->highlightRects().size(), 1);
+        EXPECT_TRUE(boxes().empty());
+        // A word on no page that was read: the scan did not see every page, so no "Tidak
+        // Ditemukan", but the search's failure naming the page (counted from 1) it could not
+        // read.
+        box().setText(QStringLiteral("harimau"));
+        ASSERT_TRUE(next());
+        EXPECT_EQ(first->pageIndex(), 4);
+        ASSERT_EQ(reader.dialogs.shown().size(), 1u);
+        EXPECT_EQ(reader.dialogs.shown().front().kind, DialogKind::Error);
+        EXPECT_EQ(boxes(),
+                  std::vector<std::string>{"Error Exception #1338 : Tidak ditemukan di halaman "
+                                           "lain; teks halaman 3 tidak dapat dibaca"});
+    }
+}
+
 TEST_F(InBookSearchTest, DestroyingTheSearchWhileItScansEndsTheScanAndLowersTheFlag) {
     PdfView* const view = reader.open(1, longBook().bytes(), "503");
     ASSERT_NE(view, nullptr);
@@ -416,23 +446,7 @@ TEST(PageTexts, EachPageOnceInTheLibrarysTextWhicheverOrderTheyAreAskedIn) {
 
 // The page-text-reader processes started by this process, from /proc.
 std::vector<pid_t> readerProcesses() {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.find("(page-text-read") == std::string::npos) {
-            continue;
-        }
-        // pid (comm) state ppid ...
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == getpid()) {
-            found.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
-        }
-    }
-    return found;
+    return childProcesses("page-text-read");
 }
 
 TEST(PageTexts, ReaderProcessesKilledBeforeAndWhileReadingLeaveNoPageUnread) {
@@ -444,22 +458,19 @@ TEST(PageTexts, ReaderProcessesKilledBeforeAndWhileReadingLeaveNoPageUnread) {
     PageTexts texts(book.bytes(), 400);
     ASSERT_TRUE(texts.readsInProcesses());
     texts.prefer(0, 1);  // hurried: a process a core
-    std::vector<pid_t> killed;
+    std::vector<pid_t> running;
     ASSERT_TRUE(waitUntil([&] {
-        killed = readerProcesses();
-        return !killed.empty();
+        running = readerProcesses();
+        return !running.empty();
     }));
-    // Once before they have opened the book, once in the middle of it.
-    for (const pid_t pid : killed) {
-        ::kill(pid, SIGKILL);
-    }
+    // One before it has opened the book, one in the middle of it: one at a time, since three
+    // gone in a row before opening it fail the texts, and a process started in between may not
+    // have opened it yet.
+    ::kill(running.front(), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return texts.pagesRead() >= 5u; }));
-    const std::vector<pid_t> midBook = readerProcesses();
-    ASSERT_FALSE(midBook.empty()) << "the book was read before a process could be killed";
-    for (const pid_t pid : midBook) {
-        ::kill(pid, SIGKILL);
-    }
-    killed.insert(killed.end(), midBook.begin(), midBook.end());
+    running = readerProcesses();
+    ASSERT_FALSE(running.empty()) << "the book was read before a process could be killed";
+    ::kill(running.front(), SIGKILL);
     // Every page is read all the same: the pages the killed processes had are read by the
     // processes started after them.
     for (int page = 0; page < 400; ++page) {
@@ -468,6 +479,35 @@ TEST(PageTexts, ReaderProcessesKilledBeforeAndWhileReadingLeaveNoPageUnread) {
         EXPECT_TRUE(text->contains(QStringLiteral("halaman %1 kucing").arg(page))) << page;
     }
     EXPECT_EQ(texts.pagesRead(), 400u);
+}
+
+// A reader that ends on a page, hangs on it, drips or floods its text, or maps more than its
+// address space: ended or killed, both times the page is asked, and the page is given up on as
+// unread; every other page is read, and what this process holds of the output stays within a
+// page's cap. The limits are short here; the test waits for the pages, never for time.
+TEST(PageTexts, AReaderPastItsLimitsIsKilledAndItsPageUnreadWhileEveryOtherPageIsRead) {
+    for (const char* const fault : {"mati", "macet", "tetes", "banjir", "raksasa", "rakus"}) {
+        SCOPED_TRACE(fault);
+        const FixturePdf book = faultyBook(QString::fromLatin1(fault));
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak memory starts from here
+        const long long before = statusKilobytes("self", "VmRSS");
+        {
+            PageTexts texts(book.bytes(), kFaultyBookPages, faultyReader());
+            texts.prefer(0, 1);  // hurried: a process a core
+            for (int page = 0; page < kFaultyBookPages; ++page) {
+                const std::optional<QString> text = texts.waitFor(page, nullptr);
+                ASSERT_TRUE(text.has_value()) << page;
+                EXPECT_EQ(texts.unread(page), page == kFaultyPage) << page;
+                EXPECT_EQ(text->isEmpty(), page == kFaultyPage) << page;
+            }
+            EXPECT_TRUE(texts.waitFor(4, nullptr)->contains(QStringLiteral("kucing")));
+            EXPECT_EQ(texts.pagesRead(), 5u);
+            EXPECT_EQ(texts.pagesUnread(), 1u);
+            // Nothing left to read: the readers end, the failed ones only when killed.
+            EXPECT_TRUE(waitUntil([] { return faultyReaders().empty(); }));
+        }
+        EXPECT_LT(statusKilobytes("self", "VmHWM") - before, 32 * 1024);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every hit of a word listed from the page texts of books written by QPdfWriter, as the reader
 // processes read them: the page, the occurrence and the line around the word, batches while the
-// texts come in, a stop mid-book; and the list widget that shows them.
+// texts come in, a stop mid-book, a page no reader could read; and the list widget that shows
+// them.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include "reader/bookdata/SearchHits.h"
 #include "reader/bookdata/WholeWords.h"
 #include "reader/windows/SearchHitsView.h"
+#include "tests/reader/FaultyTextReader.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/pdf/GeneratedPdf.h"
 
@@ -50,8 +52,10 @@ struct Delivered {
                              pageCount = pages;
                              batchTimes.push_back(clock.elapsed());
                          });
-        QObject::connect(&list, &SearchHitList::finished, &list,
-                         [this](int count) { finished = count; });
+        QObject::connect(&list, &SearchHitList::finished, &list, [this](int count, int unread) {
+            finished = count;
+            unreadPages = unread;
+        });
         QObject::connect(&list, &SearchHitList::failed, &list,
                          [this](const QString& reason) { failure = reason; });
         clock.start();
@@ -63,6 +67,7 @@ struct Delivered {
     std::vector<qint64> batchTimes;
     int pageCount = -1;
     std::optional<int> finished;
+    int unreadPages = -1;
     std::optional<QString> failure;
     QElapsedTimer clock;
 };
@@ -469,6 +474,33 @@ TEST_F(SearchHitsViewTest, AClickOrEnterOnARowChoosesItsPageAndOccurrence) {
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
                       list().viewport()->rect().bottomLeft() + QPoint(10, -10));
     EXPECT_EQ(chosen.size(), 2);
+}
+
+// A page on which every reader ended is given up on: the list counts it apart, and the view
+// never says there is no hit while a page could not be read.
+TEST_F(SearchHitsViewTest, APageNoReaderCouldReadIsCountedApartNotAsOneWithoutTheWord) {
+    const FixturePdf book = faultyBook(QStringLiteral("mati"));
+    const auto texts = std::make_shared<PageTexts>(book.bytes(), kFaultyBookPages, faultyReader());
+    struct Case {
+        const char* word;
+        int hits;
+        const char* count;
+    };
+    for (const Case& c : {Case{"kucing", 1, "1 hasil (1 halaman tidak dapat dibaca)"},
+                          Case{"harimau", 0, "0 hasil (1 halaman tidak dapat dibaca)"}}) {
+        SCOPED_TRACE(c.word);
+        SearchHitList hits(texts, QString::fromLatin1(c.word));
+        const Delivered delivered(hits);
+        view.start(hits.word());
+        QObject::connect(&hits, &SearchHitList::hitsFound, &view, &SearchHitsView::append);
+        QObject::connect(&hits, &SearchHitList::finished, &view, &SearchHitsView::finish);
+        ASSERT_TRUE(waitUntil([&] { return hits.isFinished(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(delivered.finished, std::optional<int>(c.hits));
+        EXPECT_EQ(delivered.unreadPages, 1);
+        EXPECT_EQ(hits.unreadPages(), 1);
+        EXPECT_EQ(view.countText().toStdString(), c.count);
+    }
+    EXPECT_TRUE(texts->unread(kFaultyPage));
 }
 
 // A real list feeding the view, as the panel wires them.

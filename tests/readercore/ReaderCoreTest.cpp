@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader/bookdata/DetailBook.h"
+#include "reader/bookdata/PageTextLimits.h"
 #include "reader/bookdata/ReaderDocuments.h"
 #include "reader/bookdata/ReaderSettings.h"
 #include "reader/bookdata/ToolStates.h"
@@ -134,6 +135,15 @@ TEST(ReadingTimers, IdleAfterTheLimitUnlessThePointerMoves) {
     }
     EXPECT_EQ(ticks, 3 + 4);
     EXPECT_EQ(settings.ReadStatus, 0);
+}
+
+// A real page of 20 MB of text came back in 220 ms: the limits of a page-text reader process
+// stay far above that.
+TEST(PageTextLimits, TheDefaultsLeaveWideRoomAboveARealPage) {
+    const PageTextLimits limits;
+    EXPECT_EQ(limits.pageTime, std::chrono::seconds(30));
+    EXPECT_EQ(limits.pageBytes, qsizetype{64} << 20);
+    EXPECT_EQ(limits.addressSpace, qint64{4} << 30);
 }
 
 TEST(ReaderDocuments, ANewDocumentEscapesTheContentId) {

@@ -41,9 +41,10 @@ QVector<SearchHit> hitsOnPage(int page, QStringView text, QStringView word);
 
 // Lists every whole-word hit of one word in one book, in page order, on a thread of its own, from
 // the page texts as they are read: it never hurries or reorders the reading, and reads no page
-// itself. The hits reach the owner's thread in batches at most every kBatchEvery and once at the
-// end, so a common word's thousands of hits do not flood the event loop. Destroying it stops and
-// joins the thread; nothing is delivered after.
+// itself. A page no reader could read is counted apart: it is not a page without the word. The hits
+// reach the owner's thread in batches at most every kBatchEvery and once at the end, so a common
+// word's thousands of hits do not flood the event loop. Destroying it stops and joins the thread;
+// nothing is delivered after.
 //
 // The word is taken as typed (a space in it is part of it), as the marks take it, so a hit's
 // occurrence is the one the view marks; an empty or whitespace-only word lists nothing.
@@ -63,12 +64,14 @@ public:
     // What has been delivered so far.
     int pagesScanned() const noexcept { return deliveredPages_; }
     int hitCount() const noexcept { return deliveredHits_; }
+    // Pages scanned whose text could not be read, once finished.
+    int unreadPages() const noexcept { return unreadPages_; }
     // True once finished() or failed() has been emitted.
     bool isFinished() const noexcept { return ended_; }
 
 signals:
     void hitsFound(const QVector<library::SearchHit>& batch, int pagesScanned, int pageCount);
-    void finished(int hitCount);
+    void finished(int hitCount, int unreadPages);
     // The book's texts cannot be read.
     void failed(const QString& reason);
 
@@ -82,14 +85,16 @@ private:
     const std::unique_ptr<CancellationToken> stop_;
     QTimer batches_;
 
-    std::mutex mutex_;  // guards the four below, shared with the worker
+    std::mutex mutex_;  // guards the five below, shared with the worker
     QVector<SearchHit> pending_;
     int scannedPages_ = 0;
+    int unreadScanned_ = 0;
     bool scanEnded_ = false;
     QString failure_;
 
     int deliveredPages_ = 0;
     int deliveredHits_ = 0;
+    int unreadPages_ = 0;
     bool ended_ = false;
     std::thread worker_;  // last: started once everything it uses is in place
 };

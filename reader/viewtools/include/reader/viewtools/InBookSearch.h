@@ -8,6 +8,7 @@
 #include <string>
 
 #include "flows/BackgroundTask.h"
+#include "reader/bookdata/PageTextLimits.h"
 #include "reader/viewtools/ReaderTextContext.h"
 
 namespace library {
@@ -18,10 +19,11 @@ class PdfView;
 // The "Pencarian" group of the reader toolbar: finds the next or previous page of the active
 // tab's book whose text holds the keyword (ignoring case), turns to it and marks the keyword there
 // as whole words. The scan goes round past the end (or the start) and takes the page shown last,
-// so "Tidak Ditemukan" means no page holds the word. The pages are scanned on a worker from the
-// book's page texts, read in the background from the moment the book opens and kept while it
-// stays open; a long scan shows how far it has come. A page turn or an edit of the box ends the
-// scan. A result belongs to the loan that started the search: it turns that book's page,
+// so "Tidak Ditemukan" means no page holds the word; when the word is on no page read but some
+// page could not be read, the scan fails naming those pages instead. The pages are scanned on a
+// worker from the book's page texts, read in the background from the moment the book opens and kept
+// while it stays open; a long scan shows how far it has come. A page turn or an edit of the box
+// ends the scan. A result belongs to the loan that started the search: it turns that book's page,
 // whichever tab is active by then, and is dropped when the book has been returned meanwhile.
 class InBookSearch final : public QObject {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     static constexpr std::uint16_t kFailed = 13;
 
     explicit InBookSearch(ReaderTextContext context);
+    // The same with another page-text reader or other limits for the books' texts.
+    InBookSearch(ReaderTextContext context, PageTextReader reader);
     ~InBookSearch() override;
 
     // The page texts of a book just loaded into its view are read from its first page's paint
@@ -66,6 +70,7 @@ private:
     void SearchInBookTerminated();
 
     ReaderTextContext context_;
+    const PageTextReader reader_;
     std::map<const PdfView*, std::shared_ptr<PageTexts>> texts_;
     BackgroundTask::Pointer task_;
     const PdfView* scanned_ = nullptr;  // the view of the scan in flight

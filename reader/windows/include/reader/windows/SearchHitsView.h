@@ -27,7 +27,8 @@ public:
     // Empties the list for a new word; the count line says it is searching.
     void start(const QString& word);
     void append(const QVector<SearchHit>& batch, int pagesScanned, int pageCount);
-    void finish(int hitCount);
+    // No hit claimed "none" while some page could not be read.
+    void finish(int hitCount, int unreadPages = 0);
     void fail(const QString& reason);
     // Empty, the count line hidden: the box is empty.
     void clear();
