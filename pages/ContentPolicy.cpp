@@ -1,0 +1,157 @@
+#include "pages/ContentPolicy.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+namespace library::pages {
+
+namespace {
+
+constexpr std::string_view kCharsetLine = "<meta charset=\"utf-8\">";
+constexpr std::string_view kPolicyLineStart = "<meta http-equiv=\"Content-Security-Policy\"";
+constexpr std::string_view kInlineScriptLine = "<script>";
+constexpr std::string_view kNoncedScriptStart = "<script nonce=\"";
+// Every handler the generators write has this form; values inside it are HTML-escaped, so the
+// attribute ends at the next double quote.
+constexpr std::string_view kHandlerStart = "onClick=\"";
+
+std::string base64(const unsigned char* bytes, std::size_t size) {
+    std::string encoded(4 * ((size + 2) / 3), '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), bytes,
+                                        static_cast<int>(size));
+    encoded.resize(static_cast<std::size_t>(written));
+    return encoded;
+}
+
+std::string sha256Source(std::string_view text) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("cannot hash a click handler");
+    }
+    return "'sha256-" + base64(digest.data(), size) + "'";
+}
+
+void checkNonce(std::string_view nonce) {
+    const bool base64Text = std::all_of(nonce.begin(), nonce.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=';
+    });
+    if (nonce.size() < 22 || nonce.size() > 128 || !base64Text) {
+        throw std::invalid_argument("a page nonce must be base64 of at least 16 random bytes");
+    }
+}
+
+// The four entities htmlEscape writes, decoded as the browser decodes them.
+std::string attributeValue(std::string_view escaped) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    std::string value;
+    value.reserve(escaped.size());
+    while (!escaped.empty()) {
+        bool decoded = false;
+        if (escaped.front() == '&') {
+            for (const auto& [entity, c] : kEntities) {
+                if (escaped.starts_with(entity)) {
+                    value += c;
+                    escaped.remove_prefix(entity.size());
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) {
+            value += escaped.front();
+            escaped.remove_prefix(1);
+        }
+    }
+    return value;
+}
+
+void collectHandlers(std::string_view markup, std::vector<std::string>& handlers) {
+    std::size_t at = 0;
+    while ((at = markup.find(kHandlerStart, at)) != std::string_view::npos) {
+        at += kHandlerStart.size();
+        const std::size_t end = markup.find('"', at);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        handlers.push_back(attributeValue(markup.substr(at, end - at)));
+        at = end + 1;
+    }
+}
+
+bool isOwnScriptLine(std::string_view line) {
+    return line == kInlineScriptLine ||
+           (line.starts_with(kNoncedScriptStart) && line.ends_with("\">") &&
+            line.find(' ', kNoncedScriptStart.size()) == std::string_view::npos);
+}
+
+}  // namespace
+
+std::string contentPolicy(std::string_view nonce, std::span<const std::string> handlers) {
+    checkNonce(nonce);
+    std::vector<std::string> sources;
+    sources.reserve(handlers.size());
+    for (const std::string& handler : handlers) {
+        sources.push_back(sha256Source(handler));
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    std::string scripts = "script-src 'self' 'nonce-" + std::string(nonce) + "'";
+    if (!sources.empty()) {
+        scripts += " 'unsafe-hashes'";
+        for (const std::string& source : sources) {
+            scripts += ' ';
+            scripts += source;
+        }
+    }
+    return "default-src 'none'; " + scripts +
+           "; style-src 'self' 'unsafe-inline'; img-src 'self' http: https:; font-src 'self'; "
+           "frame-src 'none'; child-src 'none'; object-src 'none'; form-action 'none'; "
+           "base-uri 'none'";
+}
+
+std::string withContentPolicy(std::string_view page, std::string_view nonce,
+                              std::span<const std::string> fragments) {
+    std::vector<std::string> handlers;
+    collectHandlers(page, handlers);
+    for (const std::string& fragment : fragments) {
+        collectHandlers(fragment, handlers);
+    }
+    const std::string policyLine =
+        std::string(kPolicyLineStart) + " content=\"" + contentPolicy(nonce, handlers) + "\">";
+    const std::string scriptLine = std::string(kNoncedScriptStart) + std::string(nonce) + "\">";
+
+    std::string finished;
+    finished.reserve(page.size() + policyLine.size() + 256);
+    bool policyWritten = false;
+    while (!page.empty()) {
+        const std::size_t end = page.find('\n');
+        std::string_view line = page.substr(0, end);
+        page.remove_prefix(end == std::string_view::npos ? page.size() : end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.starts_with(kPolicyLineStart)) {
+            continue;
+        }
+        finished += isOwnScriptLine(line) ? std::string_view(scriptLine) : line;
+        finished += "\r\n";
+        if (!policyWritten && line == kCharsetLine) {
+            finished += policyLine;
+            finished += "\r\n";
+            policyWritten = true;
+        }
+    }
+    if (!policyWritten) {
+        throw std::logic_error("a page without its charset line cannot carry its policy");
+    }
+    return finished;
+}
+
+}  // namespace library::pages
