@@ -15,9 +15,12 @@ constexpr std::string_view kCharsetLine = "<meta charset=\"utf-8\">";
 constexpr std::string_view kPolicyLineStart = "<meta http-equiv=\"Content-Security-Policy\"";
 constexpr std::string_view kInlineScriptLine = "<script>";
 constexpr std::string_view kNoncedScriptStart = "<script nonce=\"";
-// Every handler the generators write has this form; values inside it are HTML-escaped, so the
-// attribute ends at the next double quote.
+// Every handler the generators write has this form, and so has every script address of their
+// links; values inside them are HTML-escaped, so the attribute ends at the next double quote.
+// The browser runs a script address under the policy only when its hash (of the whole address)
+// is listed, as for a handler.
 constexpr std::string_view kHandlerStart = "onClick=\"";
+constexpr std::string_view kScriptAddressStart = "href=\"javascript:";
 
 std::string base64(const unsigned char* bytes, std::size_t size) {
     std::string encoded(4 * ((size + 2) / 3), '\0');
@@ -72,17 +75,25 @@ std::string attributeValue(std::string_view escaped) {
     return value;
 }
 
-void collectHandlers(std::string_view markup, std::vector<std::string>& handlers) {
+// The values of the attributes that start as `start` (up to its quote) in the markup.
+void collectValues(std::string_view markup, std::string_view start,
+                   std::vector<std::string>& values) {
+    const std::size_t valueOffset = start.find('"') + 1;
     std::size_t at = 0;
-    while ((at = markup.find(kHandlerStart, at)) != std::string_view::npos) {
-        at += kHandlerStart.size();
+    while ((at = markup.find(start, at)) != std::string_view::npos) {
+        at += valueOffset;
         const std::size_t end = markup.find('"', at);
         if (end == std::string_view::npos) {
             break;
         }
-        handlers.push_back(attributeValue(markup.substr(at, end - at)));
+        values.push_back(attributeValue(markup.substr(at, end - at)));
         at = end + 1;
     }
+}
+
+void collectHandlers(std::string_view markup, std::vector<std::string>& handlers) {
+    collectValues(markup, kHandlerStart, handlers);
+    collectValues(markup, kScriptAddressStart, handlers);
 }
 
 bool isOwnScriptLine(std::string_view line) {

@@ -8,8 +8,9 @@ namespace library::pages {
 
 // The page with its Content-Security-Policy: a meta element right after `meta charset`, and the
 // nonce on every inline script block. The policy runs the page's own script files, its inline
-// blocks (by the nonce) and exactly the click handlers written in the page or in `fragments`
-// (markup the page's own script puts in later), each by its hash; it allows style blocks and
+// blocks (by the nonce) and exactly the click handlers and script addresses of links written in
+// the page or in `fragments` (markup the page's own script puts in later), each by its hash
+// (with 'unsafe-hashes': the browser runs neither otherwise); it allows style blocks and
 // style attributes, images from the data folder and from http or https, and no frame, object,
 // form target or base address. A page that already carries a policy gets it anew, so a page
 // patched with further items is finished again. Throws std::invalid_argument for a nonce that is
@@ -17,8 +18,8 @@ namespace library::pages {
 std::string withContentPolicy(std::string_view page, std::string_view nonce,
                               std::span<const std::string> fragments = {});
 
-// The policy text itself, for the given nonce and the handler texts as the browser reads them
-// (entities decoded).
+// The policy text itself, for the given nonce and the handler texts and script addresses as the
+// browser reads them (entities decoded).
 std::string contentPolicy(std::string_view nonce, std::span<const std::string> handlers);
 
 }  // namespace library::pages
