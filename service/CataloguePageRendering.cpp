@@ -57,7 +57,8 @@ void renderChart(IBrowserView& view, int page, pages::ChartKind kind, const Char
     }
     if (pages::fieldCount(chart, "total") == 0) {
         // Also in the file: a reload still under way then brings the page without the link.
-        page_files::writePage(
+        // Nothing is added, so the page keeps its policy.
+        page_files::write(
             context.dataPath, pages::kChartPageFile,
             pages::closeChartPage(page_files::read(context.dataPath, pages::kChartPageFile)));
         view.executeScript(std::string(kHideMoreScript));
