@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 namespace library::pages {
@@ -30,14 +31,38 @@ std::string base64(const unsigned char* bytes, std::size_t size) {
     return encoded;
 }
 
-std::string sha256Source(std::string_view text) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("cannot hash a click handler");
+// One digest context for a page's many handlers: fetching the digest and a context per handler
+// costs more than hashing it.
+class Sha256 {
+public:
+    Sha256() : digest_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {
+        if (!digest_ || !context_) {
+            throw std::runtime_error("no SHA-256 digest");
+        }
     }
-    return "'sha256-" + base64(digest.data(), size) + "'";
-}
+    ~Sha256() {
+        EVP_MD_CTX_free(context_);
+        EVP_MD_free(digest_);
+    }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    // The policy's source for the text: 'sha256-' and the base64 digest.
+    std::string source(std::string_view text) {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+        unsigned int size = 0;
+        if (EVP_DigestInit_ex2(context_, digest_, nullptr) != 1 ||
+            EVP_DigestUpdate(context_, text.data(), text.size()) != 1 ||
+            EVP_DigestFinal_ex(context_, digest.data(), &size) != 1) {
+            throw std::runtime_error("cannot hash a click handler");
+        }
+        return "'sha256-" + base64(digest.data(), size) + "'";
+    }
+
+private:
+    EVP_MD* digest_;
+    EVP_MD_CTX* context_;
+};
 
 void checkNonce(std::string_view nonce) {
     const bool base64Text = std::all_of(nonce.begin(), nonce.end(), [](char c) {
@@ -106,19 +131,15 @@ bool isOwnScriptLine(std::string_view line) {
 
 std::string contentPolicy(std::string_view nonce, std::span<const std::string> handlers) {
     checkNonce(nonce);
-    std::vector<std::string> sources;
-    sources.reserve(handlers.size());
-    for (const std::string& handler : handlers) {
-        sources.push_back(sha256Source(handler));
-    }
-    std::sort(sources.begin(), sources.end());
-    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    // Each distinct text once, in the order of the page.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(handlers.size());
+    Sha256 sha256;
     std::string scripts = "script-src 'self' 'nonce-" + std::string(nonce) + "'";
-    if (!sources.empty()) {
-        scripts += " 'unsafe-hashes'";
-        for (const std::string& source : sources) {
-            scripts += ' ';
-            scripts += source;
+    for (const std::string& handler : handlers) {
+        if (seen.insert(handler).second) {
+            scripts += seen.size() == 1 ? " 'unsafe-hashes' " : " ";
+            scripts += sha256.source(handler);
         }
     }
     return "default-src 'none'; " + scripts +
