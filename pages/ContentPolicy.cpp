@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -14,8 +15,10 @@ namespace {
 
 constexpr std::string_view kCharsetLine = "<meta charset=\"utf-8\">";
 constexpr std::string_view kPolicyLineStart = "<meta http-equiv=\"Content-Security-Policy\"";
-constexpr std::string_view kInlineScriptLine = "<script>";
-constexpr std::string_view kNoncedScriptStart = "<script nonce=\"";
+constexpr std::string_view kScriptStart = "<script";
+constexpr std::string_view kNonceAttribute = " nonce=\"";
+constexpr std::string_view kSourceAttribute = " src=\"";
+constexpr std::string_view kScriptFileEnd = "\"></script>";
 // Every handler the generators write has this form, and so has every script address of their
 // links; values inside them are HTML-escaped, so the attribute ends at the next double quote.
 // The browser runs a script address under the policy only when its hash (of the whole address)
@@ -121,10 +124,31 @@ void collectHandlers(std::string_view markup, std::vector<std::string>& handlers
     collectValues(markup, kScriptAddressStart, handlers);
 }
 
-bool isOwnScriptLine(std::string_view line) {
-    return line == kInlineScriptLine ||
-           (line.starts_with(kNoncedScriptStart) && line.ends_with("\">") &&
-            line.find(' ', kNoncedScriptStart.size()) == std::string_view::npos);
+// A script line as the generators write it (an inline block's "<script>", or a script file's
+// `<script src="..."></script>`), with or without the nonce of an earlier pass: the line with
+// this nonce. Other lines: nothing.
+std::optional<std::string> withNonce(std::string_view line, std::string_view nonce) {
+    if (!line.starts_with(kScriptStart)) {
+        return std::nullopt;
+    }
+    std::string_view rest = line.substr(kScriptStart.size());
+    if (rest.starts_with(kNonceAttribute)) {
+        const std::size_t end = rest.find('"', kNonceAttribute.size());
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    const bool inlineBlock = rest == ">";
+    const bool file =
+        rest.starts_with(kSourceAttribute) && rest.ends_with(kScriptFileEnd) &&
+        rest.size() > kSourceAttribute.size() + kScriptFileEnd.size() &&
+        rest.find('"', kSourceAttribute.size()) == rest.size() - kScriptFileEnd.size();
+    if (!inlineBlock && !file) {
+        return std::nullopt;
+    }
+    return std::string(kScriptStart) + std::string(kNonceAttribute) + std::string(nonce) + "\"" +
+           std::string(rest);
 }
 
 }  // namespace
@@ -135,7 +159,7 @@ std::string contentPolicy(std::string_view nonce, std::span<const std::string> h
     std::unordered_set<std::string_view> seen;
     seen.reserve(handlers.size());
     Sha256 sha256;
-    std::string scripts = "script-src 'self' 'nonce-" + std::string(nonce) + "'";
+    std::string scripts = "script-src 'nonce-" + std::string(nonce) + "'";
     for (const std::string& handler : handlers) {
         if (seen.insert(handler).second) {
             scripts += seen.size() == 1 ? " 'unsafe-hashes' " : " ";
@@ -157,7 +181,6 @@ std::string withContentPolicy(std::string_view page, std::string_view nonce,
     }
     const std::string policyLine =
         std::string(kPolicyLineStart) + " content=\"" + contentPolicy(nonce, handlers) + "\">";
-    const std::string scriptLine = std::string(kNoncedScriptStart) + std::string(nonce) + "\">";
 
     std::string finished;
     finished.reserve(page.size() + policyLine.size() + 256);
@@ -172,7 +195,11 @@ std::string withContentPolicy(std::string_view page, std::string_view nonce,
         if (line.starts_with(kPolicyLineStart)) {
             continue;
         }
-        finished += isOwnScriptLine(line) ? std::string_view(scriptLine) : line;
+        if (const auto nonced = withNonce(line, nonce)) {
+            finished += *nonced;
+        } else {
+            finished += line;
+        }
         finished += "\r\n";
         if (!policyWritten && line == kCharsetLine) {
             finished += policyLine;

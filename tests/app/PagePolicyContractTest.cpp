@@ -56,6 +56,7 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
         "<a id=\"own\" href=\"javascript:void(0);\" onclick=\"app.back()\">own</a>\r\n"
         "<a id=\"address\" href=\"javascript:app.logout()\">address</a>\r\n"
         "<script>app.detail('injected');</script>\r\n"
+        "<script src=\"foreign.js\"></script>\r\n"
         "<script nonce=\"" +
         nonce +
         "\">app.account();</script>\r\n"
@@ -75,6 +76,8 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
         base +
         "/form\" method=\"post\"></form>\r\n"
         "</body></html>\r\n";
+    // A script file of the data folder that the page does not name by its nonce.
+    page_files::write(service.DataPath(), "foreign.js", "app.logout();\n");
     ASSERT_TRUE(show(page));
     // The page's own script block ran and reached the bridge; the injected one did not.
     ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
@@ -94,7 +97,7 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
         return evaluate(
                    "window.policyViolations.filter(function (v) {"
                    " return v.startsWith('script-src-elem'); }).length")
-                   .toInt() == 2;
+                   .toInt() == 3;
     }));
 
     evaluate("document.getElementById('form').submit(); 0");
@@ -105,8 +108,8 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
     EXPECT_EQ(targets(), (std::vector<std::string>{"/picture.gif", "/last.gif"}));
 
     keepViolations();
-    // Refused: the injected block and the foreign script address (not the page's own address),
-    // the foreign handler, the frame, object and embed, the form.
+    // Refused: the injected block, the script file, the foreign script address (not the page's
+    // own address), the foreign handler, the frame, object and embed, the form.
     const auto count = [&](std::string_view refused) {
         std::size_t n = 0;
         for (auto at = violations.find(refused); at != std::string::npos;
@@ -116,6 +119,7 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
         return n;
     };
     EXPECT_EQ(count("script-src-elem inline"), 2u) << violations;
+    EXPECT_EQ(count("script-src-elem file"), 1u) << violations;
     EXPECT_EQ(count("script-src-attr inline"), 1u) << violations;
     EXPECT_EQ(count("frame-src " + base), 1u) << violations;
     EXPECT_EQ(count("object-src " + base), 2u) << violations;

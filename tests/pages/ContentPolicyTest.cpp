@@ -44,13 +44,15 @@ TEST(ContentPolicy, StandsRightAfterTheCharsetAndNoncesTheOwnScriptBlocks) {
     const std::string page = withContentPolicy(renderLoginPage(client, Base), kNonce);
     const std::string policyLine =
         "<meta charset=\"utf-8\">\r\n<meta http-equiv=\"Content-Security-Policy\" "
-        "content=\"default-src 'none'; script-src 'self' 'nonce-" +
+        "content=\"default-src 'none'; script-src 'nonce-" +
         kNonce + "' 'unsafe-hashes' ";
     ASSERT_NE(page.find(policyLine), std::string::npos);
     EXPECT_LT(page.find("Content-Security-Policy"), page.find("<style>"));
     EXPECT_EQ(count(page, "Content-Security-Policy"), 1u);
     EXPECT_EQ(count(page, "<script>"), 0u);
+    EXPECT_EQ(count(page, "<script src="), 0u);
     EXPECT_EQ(count(page, "<script nonce=\"" + kNonce + "\">"), 1u);
+    EXPECT_EQ(count(page, "<script nonce=\"" + kNonce + "\" src=\"js/jquery.js\"></script>"), 1u);
     for (const char* allowed :
          {"style-src 'self' 'unsafe-inline'", "img-src 'self' http: https:", "frame-src 'none'",
           "child-src 'none'", "object-src 'none'", "form-action 'none'", "base-uri 'none'"}) {
@@ -84,6 +86,8 @@ TEST(ContentPolicy, APatchedPageIsFinishedAgainWithTheHandlersItNowHolds) {
     EXPECT_EQ(count(patched, "Content-Security-Policy"), 1u);
     EXPECT_EQ(count(patched, kNonce), 0u);
     EXPECT_EQ(count(patched, "<script nonce=\"" + kOtherNonce + "\">"), 1u);
+    EXPECT_EQ(count(patched, "<script nonce=\"" + kOtherNonce + "\" src=\"js/main.js\"></script>"),
+              1u);
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ std::vector<Generated> everyPage(const std::string& v) {
     for (const std::string& fragment : departmentFragments(menu)) {
         all.push_back({"department boxes", fragment});
     }
-    all.push_back({"category content", finished(renderCategoryContentPage(books, v, "Kategori", Base))});
+    all.push_back(
+        {"category content", finished(renderCategoryContentPage(books, v, "Kategori", Base))});
     for (const ChartKind kind : {ChartKind::TopRead, ChartKind::LastRead, ChartKind::LastView}) {
         const std::string first = renderChartFirstPage(kind, client, books, Base);
         all.push_back({"chart", finished(first)});
@@ -265,7 +266,8 @@ std::vector<std::string> dangers(const Generated& generated) {
         if (name == "script") {
             const bool file = !attribute(node, "src").empty() && node->children == nullptr;
             const bool own = attribute(node, "nonce") == kNonce;
-            if (!(file && isWebOrLocalAddress(attribute(node, "src"))) && !own) {
+            if (!own || (!file && !attribute(node, "src").empty()) ||
+                (file && !isWebOrLocalAddress(attribute(node, "src")))) {
                 found.push_back("script without the nonce");
             }
             for (xmlNode* t = node->children; t; t = t->next) {
