@@ -11,6 +11,7 @@
 #include "pages/ContentPolicy.h"
 #include "service/PageFiles.h"
 #include "tests/app/PageContract.h"
+#include "tests/support/ClientContextAnswer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -125,6 +126,27 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
     EXPECT_EQ(count("object-src " + base), 2u) << violations;
     EXPECT_EQ(count("form-action " + base + "/form"), 1u) << violations;
     expectedViolations = violations;
+}
+
+// A search of 100,000 hits: ten thousand page links, each its own handler, all in one policy.
+TEST_F(PagePolicyContract, EveryPageLinkOfALongSearchRuns) {
+    service.ClientJson = testing::clientContextAnswer();
+    service.SearchContentJson =
+        Json{{"code", "200"}, {"total_rows", 100000}, {"data", Json::array()}};
+    service.renderSearchResult(recorder, 1, "kopi", "Semua");
+    ASSERT_TRUE(loadGenerated());
+    const int links =
+        evaluate("document.querySelectorAll('.pagination a[onclick]').length").toInt();
+    ASSERT_EQ(links, 9999);
+    for (const std::int32_t page : {2, 5000, 10000}) {
+        received.clear();
+        evaluate(
+            QStringLiteral("document.querySelectorAll('.pagination a[onclick]')[%1].click(); 0")
+                .arg(page - 2));
+        ASSERT_TRUE(waitUntil([&] { return !received.empty(); })) << page;
+        EXPECT_EQ(received.front(),
+                  message("searching", {std::string("kopi"), std::string("Semua"), page}));
+    }
 }
 
 }  // namespace
