@@ -19,6 +19,7 @@
 #include "pages/HomePage.h"
 #include "pages/LoginPage.h"
 #include "pages/SearchPages.h"
+#include "tests/support/HostileAnswers.h"
 
 namespace library::pages {
 namespace {
@@ -26,44 +27,8 @@ namespace {
 constexpr std::string_view Base = "http://127.0.0.1:8765";
 constexpr std::string_view kNonce = "bm9uY2Utb2YtdGhlLXRlc3Q=";
 
-// Every trick at once; "alert(" marks what must never run.
-const std::string kPayload =
-    "#2E86AB; } </style><script>alert(1)</script><style>"
-    "'\"\\'); alert(2); //"
-    "<img src=x onerror=\"alert(3)\"><a href=\"javascript:alert(4)\">j</a>"
-    "<a href=\" data:text/html,<script>alert(5)</script>\">d</a>"
-    "<p style=\"background:url(http://evil.test/x)\" onclick=\"alert(6)\">s</p>"
-    "<span style=\"width:expression(alert(7))\">e</span></span></div></td></li></ul>"
-    "<iframe src=\"http://127.0.0.2:9/\"></iframe><object data=\"x.swf\"></object><embed src=x>"
-    "<meta http-equiv=\"refresh\" content=\"0;url=http://evil.test/\">"
-    "<base href=\"http://evil.test/\"><link rel=stylesheet href=\"http://evil.test/s.css\">"
-    "<form action=\"http://evil.test/\"><input name=p></form>"
-    "<svg onload=\"alert(8)\"><script>alert(9)</script></svg><math><mi>m</mi></math>"
-    "<!--<script>alert(10)</script>--><![CDATA[<script>alert(11)</script>]]>"
-    "<b><i>broken<u></b></i><table><tr><td>t</textarea></xmp></noscript></template>"
-    "<script>alert(12)";
-
-// The answer with every text in it replaced by `value`.
-Json filled(Json shape, const std::string& value) {
-    if (shape.is_string()) {
-        return value;
-    }
-    if (!shape.is_structured()) {
-        return shape;
-    }
-    for (auto& member : shape) {
-        member = filled(member, value);
-    }
-    return shape;
-}
-
-Json book() {
-    return {{"id_konten", "s"},   {"id", "s"},         {"img", "s"},        {"judul", "s"},
-            {"penulis", "s"},     {"penerbit", "s"},   {"isbn", "s"},       {"stok", "s"},
-            {"qty", "s"},         {"nilai_rate", "s"}, {"sinopsis", "s"},   {"halaman", "s"},
-            {"hal_txt", "s"},     {"hal_idx", "s"},    {"cover_file", "s"}, {"kategori", "s"},
-            {"tahun_terbit", "s"}};
-}
+using testing::filledWith;
+using testing::kHostileValue;
 
 struct Generated {
     std::string name;
@@ -73,35 +38,13 @@ struct Generated {
 // Every page the generators write, each as the service writes it, and the markup the category
 // page puts in later.
 std::vector<Generated> everyPage(const std::string& v) {
-    const Json client = filled({{"code", "200"},
-                                {"data",
-                                 {{"warna_header", "s"},
-                                  {"warna_button_login", "s"},
-                                  {"warna_hover_button_login", "s"},
-                                  {"warna_hover_baca", "s"},
-                                  {"logo", "s"},
-                                  {"logo_login", "s"},
-                                  {"nama", "s"},
-                                  {"keterangan_intro", "s"},
-                                  {"foto_intro", "s"}}}},
-                               v);
-    const Json banners = filled({{"data", {{{"img", "s"}, {"url_link", "s"}}}}}, v);
-    const Json books =
-        filled({{"code", "200"}, {"total", 2}, {"total_rows", 3}, {"data", {book(), book()}}}, v);
-    const Json home =
-        filled({{"data", {{{"id", "s"}, {"judul_section", "s"}, {"rows", {book(), book()}}}}}}, v);
-    const Json detail = filled({{"code", "200"}, {"data", book()}}, v);
-    const Json menu =
-        filled({{"data_departemen",
-                 {{{"id_departemen", "s"},
-                   {"nama_departemen", "s"},
-                   {"total_kategori", 1},
-                   {"data_kategori",
-                    {{{"id_kategori", "s"},
-                      {"nama_kategori", "s"},
-                      {"data_sub_kategori",
-                       {{{"id_sub_kategori", "s"}, {"nama_sub_kategori", "s"}}}}}}}}}}},
-               v);
+    const testing::HostileAnswers answers(v);
+    const Json& client = answers.client;
+    const Json& banners = answers.banners;
+    const Json& books = answers.books;
+    const Json& home = answers.home;
+    const Json& detail = answers.detail;
+    const Json& menu = answers.menu;
     const auto finished = [](const std::string& page,
                              const std::vector<std::string>& fragments = {}) {
         return withContentPolicy(page, kNonce, fragments);
@@ -372,7 +315,7 @@ std::vector<std::string> structure(const std::string& page) {
 }
 
 TEST(HostilePayload, NothingInAnyPageCanRunLoadOrLeaveItsBlock) {
-    const std::vector<Generated> hostile = everyPage(kPayload);
+    const std::vector<Generated> hostile = everyPage(kHostileValue);
     const std::vector<Generated> plain = everyPage("x");
     ASSERT_EQ(hostile.size(), plain.size());
     for (std::size_t i = 0; i < hostile.size(); ++i) {
@@ -387,17 +330,17 @@ TEST(HostilePayload, NothingInAnyPageCanRunLoadOrLeaveItsBlock) {
 
 TEST(HostilePayload, TheDepartmentSwitchScriptIsOneStringLiteral) {
     const Json menu =
-        filled({{"data_departemen",
-                 {{{"id_departemen", "1"},
-                   {"nama_departemen", "s"},
-                   {"total_kategori", 1},
-                   {"data_kategori",
-                    {{{"id_kategori", "s"},
-                      {"nama_kategori", "s"},
-                      {"data_sub_kategori",
-                       {{{"id_sub_kategori", "s"}, {"nama_sub_kategori", "s"}}}}}}}}}}},
-               kPayload);
-    const std::string script = departmentSwitchScript(menu, kPayload).value();
+        filledWith({{"data_departemen",
+                     {{{"id_departemen", "1"},
+                       {"nama_departemen", "s"},
+                       {"total_kategori", 1},
+                       {"data_kategori",
+                        {{{"id_kategori", "s"},
+                          {"nama_kategori", "s"},
+                          {"data_sub_kategori",
+                           {{{"id_sub_kategori", "s"}, {"nama_sub_kategori", "s"}}}}}}}}}}},
+                   kHostileValue);
+    const std::string script = departmentSwitchScript(menu, kHostileValue).value();
     constexpr std::string_view start = "$(\"#categoryContainer\").html(";
     ASSERT_TRUE(script.starts_with(start));
     std::size_t at = start.size();
