@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/app/PageContract.h"
 #include "tests/support/ClientContextAnswer.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/HostileAnswers.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace library {
@@ -126,6 +128,67 @@ TEST_F(PagePolicyContract, RunsOnlyItsOwnScriptAndLoadsNoFrameObjectOrForm) {
     EXPECT_EQ(count("object-src " + base), 2u) << violations;
     EXPECT_EQ(count("form-action " + base + "/form"), 1u) << violations;
     expectedViolations = violations;
+}
+
+// The hostile value in every field of every answer, through the service context's generators
+// into the view: no script of it runs, nothing reaches its address, and nothing is refused, since
+// nothing of it is left for the policy to refuse.
+TEST_F(PagePolicyContract, AHostileAnswerInEveryPageRunsAndFetchesNothing) {
+    foreign.reply({.headers = {{"Content-Type", "image/gif"}}, .body = "GIF89a"});
+    std::string value = testing::kHostileValue;
+    const std::string hostileAddress = "http://127.0.0.2:9";
+    for (auto at = value.find(hostileAddress); at != std::string::npos;
+         at = value.find(hostileAddress, at)) {
+        value.replace(at, hostileAddress.size(), foreign.baseUrl());
+    }
+    const testing::HostileAnswers answers(value);
+    service.ClientJson = answers.client;
+    service.BannerJson = answers.banners;
+    service.HomeContentJson = answers.home;
+    service.HomeDetailJson = answers.books;
+    service.CategoryJson = answers.menu;
+    service.CategoryContentJson = answers.books;
+    service.SubCategoryContentJson = answers.books;
+    service.ChartContentJson = answers.books;
+    service.DetailContentJson = answers.detail;
+    service.SearchContentJson = answers.books;
+    const std::vector<std::function<void()>> renders = {
+        [&] { service.renderLoginHtmlFile(recorder); },
+        [&] { service.renderHomeHtmlFile(recorder, 1); },
+        [&] { service.renderHomeDetailHtmlFile(recorder, value); },
+        [&] { service.renderCategoryHtmlFile(recorder); },
+        [&] { service.renderCategoryContent(recorder, value); },
+        [&] { service.renderSubCategoryContent(recorder, value); },
+        [&] { service.renderTopChart(recorder, 1); },
+        [&] { service.renderLastRead(recorder, 1); },
+        [&] { service.renderLastView(recorder, 1); },
+        [&] { service.renderDetailContent(recorder, "search"); },
+        [&] { service.renderSearchResult(recorder, 1, value, value); },
+        [&] { service.renderSearchKalimatResult(recorder, 1, value); },
+    };
+    for (const auto& render : renders) {
+        render();
+        ASSERT_TRUE(loadGenerated()) << recorder.lastLoadedUrl();
+        ASSERT_TRUE(
+            waitUntil([&] { return evaluate("document.readyState === 'complete'").toBool(); }));
+    }
+    // The department switch puts the hostile boxes into the category page.
+    service.renderCategoryHtmlFile(recorder);
+    ASSERT_TRUE(loadGenerated());
+    recorder.clear();
+    service.renderDept(recorder, value);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    evaluate(QString::fromStdString(recorder.calls().front().argument) + " 0");
+    EXPECT_EQ(evaluate("document.querySelectorAll('#categoryContainer [onclick]').length").toInt(),
+              2);
+
+    EXPECT_TRUE(received.empty()) << ::testing::PrintToString(received);
+    EXPECT_TRUE(dialogs.texts().empty());
+    // A last picture, after everything: the address heard only that.
+    evaluate("var last = new Image(); last.src = '" + QString::fromStdString(foreign.baseUrl()) +
+             "/last.gif'; 0");
+    ASSERT_TRUE(foreign.waitForRequests(1, std::chrono::seconds(10)));
+    EXPECT_EQ(targets(), std::vector<std::string>{"/last.gif"});
 }
 
 // A search of 100,000 hits: ten thousand page links, each its own handler, all in one policy.
