@@ -108,6 +108,14 @@ std::string renderCategoryPage(const Json& categoryJson) {
     return std::move(page).str();
 }
 
+std::vector<std::string> departmentFragments(const Json& categoryJson) {
+    std::vector<std::string> fragments;
+    for (const Json& department : fieldArray(categoryJson, "data_departemen")) {
+        fragments.push_back(categoryBoxes(department, true));
+    }
+    return fragments;
+}
+
 std::optional<std::string> departmentSwitchScript(const Json& categoryJson,
                                                   std::string_view idDept) {
     const Json& departments = fieldArray(categoryJson, "data_departemen");

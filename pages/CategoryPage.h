@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pages/AnswerValue.h"
 
@@ -15,6 +16,10 @@ inline constexpr std::string_view kDepartmentSwitchErrorTag = "Error Exception #
 // The department selector (departments with categories, other than the two excluded names) and
 // the category boxes of the answer's first department.
 std::string renderCategoryPage(const Json& categoryJson);
+
+// The category boxes of every department as the running page receives them on a department
+// switch: the page's policy must allow their click handlers before they arrive.
+std::vector<std::string> departmentFragments(const Json& categoryJson);
 
 // The script that replaces the category boxes of the loaded page with those of the department
 // `idDept` (none when no department has that id); nothing when the answer lists no department.

@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "pages/CssColour.h"
 #include "pages/Escaping.h"
 #include "pages/PageText.h"
+#include "pages/RichText.h"
 #include "pages/SharedBlocks.h"
 
 namespace library::pages {
@@ -51,7 +53,8 @@ void row(PageText& page, std::string_view label, const std::string& value) {
 std::string renderDetailPage(const Json& clientJson, const Json& detailJson,
                              std::string_view from) {
     const Json& book = dataOf(detailJson);
-    const std::string readColour = fieldText(dataOf(clientJson), "warna_hover_baca");
+    const std::string readColour =
+        checkedCssColour(fieldText(dataOf(clientJson), "warna_hover_baca"));
     const auto crumbs = breadcrumbOf(from);
 
     PageText page;
@@ -103,14 +106,14 @@ std::string renderDetailPage(const Json& clientJson, const Json& detailJson,
     page.line("<div class=\"description\">");
     page.line("<h3>Sinopsis</h3>");
     page.line("<div class=\"desc-detail\">");
-    page.line(fieldText(book, "sinopsis"));
+    page.line(sanitizedRichText(fieldText(book, "sinopsis")));
     page.line("</div>");
     page.line("</div>");
     page.line("</div>");
     page.line("<div class=\"col-sm-3 border-left\">");
     page.line("<div class=\"image-wrapper\">");
     page.line("<img src=\"img/loading.jpg\" data-src=\"" +
-              htmlEscape(fieldText(book, "cover_file")) +
+              htmlEscape(webAddressOnly(fieldText(book, "cover_file"))) +
               "\" alt=\"book\" class=\"img-responsive center-block img-books lazyload\">");
     page.line("</div>");
     page.line("<button type=\"button\" class=\"btn btn-success btn-block btn-baca\" onClick=\"" +

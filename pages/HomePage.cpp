@@ -3,6 +3,7 @@
 #include "pages/Escaping.h"
 #include "pages/PageText.h"
 #include "pages/PartnerSettings.h"
+#include "pages/RichText.h"
 #include "pages/SharedBlocks.h"
 
 namespace library::pages {
@@ -65,10 +66,10 @@ void introduction(PageText& page, const Json& data) {
         "aria-hidden=\"true\">&times;</button>");
     page.line("</div>");
     page.line("<div class=\"modal-body\">");
-    page.line("<img src=\"" + htmlEscape(fieldText(data, "foto_intro")) +
+    page.line("<img src=\"" + htmlEscape(webAddressOnly(fieldText(data, "foto_intro"))) +
               "\" alt=\"profile\" class=\"img-responsive img-circle\" style=\"margin-bottom:15px; "
               "margin-right:15px; float:left; width:180px;\">");
-    page.line(textOf(data.at("keterangan_intro"), "keterangan_intro"));
+    page.line(sanitizedRichText(textOf(data.at("keterangan_intro"), "keterangan_intro")));
     page.line("</div>");
     page.line("</div>");
     page.line("</div>");

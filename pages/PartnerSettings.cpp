@@ -1,5 +1,7 @@
 #include "pages/PartnerSettings.h"
 
+#include "pages/CssColour.h"
+
 namespace library::pages {
 
 PartnerSettings PartnerSettings::fromClientJson(const Json& clientJson) {
@@ -7,10 +9,10 @@ PartnerSettings PartnerSettings::fromClientJson(const Json& clientJson) {
     const Json& data =
         clientJson.is_object() && clientJson.contains("data") ? clientJson.at("data") : noData;
     return {
-        .warnaHeader = fieldText(data, "warna_header"),
-        .warnaButtonLogin = fieldText(data, "warna_button_login"),
-        .warnaHoverButtonLogin = fieldText(data, "warna_hover_button_login"),
-        .warnaHoverBaca = fieldText(data, "warna_hover_baca"),
+        .warnaHeader = checkedCssColour(fieldText(data, "warna_header")),
+        .warnaButtonLogin = checkedCssColour(fieldText(data, "warna_button_login")),
+        .warnaHoverButtonLogin = checkedCssColour(fieldText(data, "warna_hover_button_login")),
+        .warnaHoverBaca = checkedCssColour(fieldText(data, "warna_hover_baca")),
         .logo = fieldText(data, "logo"),
         .logoLogin = fieldText(data, "logo_login"),
         .nama = fieldText(data, "nama"),

@@ -7,7 +7,8 @@
 namespace library::pages {
 
 // The partner's look, read from the "data" object of the partner settings answer. Colours are
-// complete CSS values as the service sends them; logos are file names.
+// complete CSS values as the service sends them, and a value that is not one CSS colour reads as
+// empty (as if absent): it goes into a style block. Logos are file names.
 struct PartnerSettings {
     std::string warnaHeader;
     std::string warnaButtonLogin;

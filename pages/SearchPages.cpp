@@ -4,6 +4,7 @@
 #include "pages/Escaping.h"
 #include "pages/PageText.h"
 #include "pages/PartnerSettings.h"
+#include "pages/RichText.h"
 #include "pages/SharedBlocks.h"
 
 namespace library::pages {
@@ -71,7 +72,8 @@ void sentenceRow(PageText& page, const Json& hit, std::string_view baseUrl) {
               htmlEscape(fieldText(hit, "judul")) + "</a></h3>");
     page.line("<h4 class=\"author\">Halaman : " + htmlEscape(fieldText(hit, "halaman")) + "</h4>");
     page.line("<h4 class=\"author\">Isi Buku : </h4>");
-    page.line("<span class=\"more\"><br>" + fieldText(hit, "hal_txt") + "<br></span>");
+    page.line("<span class=\"more\"><br>" + sanitizedRichText(fieldText(hit, "hal_txt")) +
+              "<br></span>");
     page.line("</div>");
     page.line("</div>");
     page.line("<div class=\"col-sm-2\">");

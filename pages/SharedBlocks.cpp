@@ -1,7 +1,10 @@
 #include "pages/SharedBlocks.h"
 
+#include <cctype>
+
 #include "pages/Escaping.h"
 #include "pages/PageText.h"
+#include "pages/RichText.h"
 
 namespace library::pages {
 
@@ -24,6 +27,17 @@ std::string rule(std::string_view selector, std::string_view declarations) {
 }
 
 }  // namespace
+
+std::string webAddressOnly(std::string_view url) {
+    const auto lowered = [&](std::size_t n) {
+        std::string prefix(url.substr(0, n));
+        for (char& c : prefix) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return prefix;
+    };
+    return lowered(7) == "http://" || lowered(8) == "https://" ? std::string(url) : std::string();
+}
 
 std::string logoUrl(std::string_view baseUrl, std::string_view file) {
     return join(join(baseUrl, "/prod/img/logo/"), file);
@@ -229,7 +243,8 @@ std::string chartRow(const Json& book, const ChartRowStyle& style, std::string_v
             "step=\"1\" data-size=\"sm\" value=\"" +
             htmlEscape(fieldText(book, "nilai_rate")) + "\">");
     }
-    page.line("<span class=\"more\"><br>" + fieldText(book, "sinopsis") + "<br></span>");
+    page.line("<span class=\"more\"><br>" + sanitizedRichText(fieldText(book, "sinopsis")) +
+              "<br></span>");
     page.line("</div>");
     page.line("</div>");
     page.line("<div class=\"col-sm-2\">");

@@ -19,6 +19,9 @@ enum class ScriptSet {
     Category,   // Lists + select box + main.js
 };
 
+// A full picture address from an answer when it is an http or https address, else empty text.
+std::string webAddressOnly(std::string_view url);
+
 // Service picture addresses.
 std::string logoUrl(std::string_view baseUrl, std::string_view file);
 std::string coverUrl(std::string_view baseUrl, std::string_view file);

@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libqpdf-dev qpdf  # the reader: pages' rotation and boxes; the tests turn and crop pages
   # service client and helpers
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libpcre2-dev
+  libxml2-dev  # the pages' rich text is rebuilt from libxml2's HTML parse
   # reference service
   libcpp-httplib-dev libsqlite3-dev libcairo2-dev
   # tests and benchmarks

@@ -51,12 +51,13 @@ void renderChart(IBrowserView& view, int page, pages::ChartKind kind, const Char
     if (page == 1) {
         const std::string text = pages::renderChartFirstPage(
             kind, answerIn(context.client, "partner settings"), chart, context.baseUrl);
-        page_files::write(context.dataPath, pages::kChartPageFile, text);
+        page_files::writePage(context.dataPath, pages::kChartPageFile, text);
         view.load(page_files::url(context.dataPath, pages::kChartPageFile));
         return;
     }
     if (pages::fieldCount(chart, "total") == 0) {
         // Also in the file: a reload still under way then brings the page without the link.
+        // Nothing is added, so the page keeps its policy.
         page_files::write(
             context.dataPath, pages::kChartPageFile,
             pages::closeChartPage(page_files::read(context.dataPath, pages::kChartPageFile)));
@@ -66,7 +67,7 @@ void renderChart(IBrowserView& view, int page, pages::ChartKind kind, const Char
     const std::string patched =
         pages::patchChartPage(page_files::read(context.dataPath, pages::kChartPageFile), kind,
                               chart, page, context.baseUrl);
-    page_files::write(context.dataPath, pages::kChartPageFile, patched);
+    page_files::writePage(context.dataPath, pages::kChartPageFile, patched);
     view.reload();
     view.executeScript(std::string(kShowMoreScript));
 }
@@ -77,16 +78,16 @@ void TFoliraLib::renderHomeDetailHtmlFile(IBrowserView& Chr, const std::string& 
     withErrorBox(dialogs_, pages::kSectionDetailErrorTag, [&] {
         const std::string page = pages::renderSectionDetailPage(
             answerIn(HomeDetailJson, "section answer"), Judul, options_.baseUrl);
-        page_files::write(DataPath_, pages::kSectionDetailFile, page);
+        page_files::writePage(DataPath_, pages::kSectionDetailFile, page);
         Chr.load(page_files::url(DataPath_, pages::kSectionDetailFile));
     });
 }
 
 void TFoliraLib::renderCategoryHtmlFile(IBrowserView& Chr) {
     withErrorBox(dialogs_, pages::kCategoryPageErrorTag, [&] {
-        const std::string page =
-            pages::renderCategoryPage(answerIn(CategoryJson, "category answer"));
-        page_files::write(DataPath_, pages::kCategoryPageFile, page);
+        const Json& menu = answerIn(CategoryJson, "category answer");
+        page_files::writePage(DataPath_, pages::kCategoryPageFile, pages::renderCategoryPage(menu),
+                              pages::departmentFragments(menu));
         Chr.load(page_files::url(DataPath_, pages::kCategoryPageFile));
     });
 }
@@ -105,7 +106,7 @@ void TFoliraLib::renderCategoryContent(IBrowserView& Chr, const std::string& Nam
         const std::string page = pages::renderCategoryContentPage(
             answerIn(CategoryContentJson, "category content answer"), Nama, "Kategori",
             options_.baseUrl);
-        page_files::write(DataPath_, pages::kCategoryContentFile, page);
+        page_files::writePage(DataPath_, pages::kCategoryContentFile, page);
         Chr.load(page_files::url(DataPath_, pages::kCategoryContentFile));
     });
 }
@@ -115,7 +116,7 @@ void TFoliraLib::renderSubCategoryContent(IBrowserView& Chr, const std::string& 
         const std::string page = pages::renderCategoryContentPage(
             answerIn(SubCategoryContentJson, "sub-category content answer"), Nama, "Sub Kategori",
             options_.baseUrl);
-        page_files::write(DataPath_, pages::kSubCategoryContentFile, page);
+        page_files::writePage(DataPath_, pages::kSubCategoryContentFile, page);
         Chr.load(page_files::url(DataPath_, pages::kSubCategoryContentFile));
     });
 }
@@ -146,7 +147,7 @@ void TFoliraLib::renderDetailContent(IBrowserView& Chr, const std::string& From)
         const std::string page =
             pages::renderDetailPage(answerIn(ClientJson, "partner settings"),
                                     answerIn(DetailContentJson, "detail answer"), From);
-        page_files::write(DataPath_, pages::kDetailPageFile, page);
+        page_files::writePage(DataPath_, pages::kDetailPageFile, page);
         Chr.load(page_files::url(DataPath_, pages::kDetailPageFile));
     });
 }
@@ -157,7 +158,7 @@ void TFoliraLib::renderSearchResult(IBrowserView& Chr, int Page, const std::stri
         const std::string page = pages::renderSearchResultPage(
             answerIn(ClientJson, "partner settings"), answerIn(SearchContentJson, "search answer"),
             Page, Keyword, Field, options_.baseUrl);
-        page_files::write(DataPath_, pages::kSearchResultFile, page);
+        page_files::writePage(DataPath_, pages::kSearchResultFile, page);
         Chr.load(page_files::url(DataPath_, pages::kSearchResultFile));
     });
 }
@@ -168,7 +169,7 @@ void TFoliraLib::renderSearchKalimatResult(IBrowserView& Chr, int page,
         const std::string text = pages::renderSentenceResultPage(
             answerIn(ClientJson, "partner settings"), answerIn(SearchContentJson, "search answer"),
             page, keyword, options_.baseUrl);
-        page_files::write(DataPath_, pages::kSentenceResultFile, text);
+        page_files::writePage(DataPath_, pages::kSentenceResultFile, text);
         Chr.load(page_files::url(DataPath_, pages::kSentenceResultFile));
     });
 }

@@ -1,11 +1,16 @@
 #include "service/PageFiles.h"
 
+#include <QByteArray>
+#include <QRandomGenerator>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "pages/ContentPolicy.h"
 
 namespace library::page_files {
 
@@ -49,6 +54,20 @@ std::string url(const std::string& dataPath, std::string_view fileName) {
     return QUrl::fromLocalFile(QString::fromStdString(path))
         .toString(QUrl::FullyEncoded)
         .toStdString();
+}
+
+std::string freshNonce() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.data()),
+                      static_cast<qsizetype>(sizeof(words)))
+        .toBase64()
+        .toStdString();
+}
+
+void writePage(const std::string& dataPath, std::string_view fileName, std::string_view text,
+               std::span<const std::string> fragments) {
+    write(dataPath, fileName, pages::withContentPolicy(text, freshNonce(), fragments));
 }
 
 }  // namespace library::page_files

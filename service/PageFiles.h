@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,13 @@ std::string read(const std::string& dataPath, std::string_view fileName);
 
 // The file URL a browser view loads a page of the data folder by.
 std::string url(const std::string& dataPath, std::string_view fileName);
+
+// A fresh random nonce for a page's inline scripts (base64 of 16 bytes from the system's source).
+std::string freshNonce();
+
+// Writes a generated page with its content policy and a fresh nonce (pages::withContentPolicy);
+// `fragments` is markup the page's script puts in later, whose click handlers run as well.
+void writePage(const std::string& dataPath, std::string_view fileName, std::string_view text,
+               std::span<const std::string> fragments = {});
 
 }  // namespace library::page_files

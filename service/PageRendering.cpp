@@ -18,7 +18,7 @@ void TFoliraLib::renderLoginHtmlFile(IBrowserView& Chr) {
             throw std::runtime_error("no partner settings");
         }
         const std::string page = pages::renderLoginPage(*ClientJson, options_.baseUrl);
-        page_files::write(DataPath_, pages::kLoginPageFile, page);
+        page_files::writePage(DataPath_, pages::kLoginPageFile, page);
         Chr.load(page_files::url(DataPath_, pages::kLoginPageFile));
     } catch (const std::exception& failure) {
         dialogs_.error(std::string(pages::kLoginPageErrorTag) + failure.what());
@@ -37,7 +37,7 @@ void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page, pages::LoadMore
             const std::string page =
                 pages::renderHomePage(*ClientJson, *BannerJson, *HomeContentJson, options_.baseUrl,
                                       homeRenderCount_, button);
-            page_files::write(DataPath_, pages::kHomePageFile, page);
+            page_files::writePage(DataPath_, pages::kHomePageFile, page);
             if (homeRenderCount_ == 1) {
                 homeRenderCount_ = 2;
             }
@@ -46,7 +46,7 @@ void TFoliraLib::renderHomeHtmlFile(IBrowserView& Chr, int Page, pages::LoadMore
             const std::string patched =
                 pages::patchHomePage(page_files::read(DataPath_, pages::kHomePageFile),
                                      *HomeContentJson, options_.baseUrl, button);
-            page_files::write(DataPath_, pages::kHomePageFile, patched);
+            page_files::writePage(DataPath_, pages::kHomePageFile, patched);
             Chr.reload();
         }
     } catch (const std::exception& failure) {

@@ -153,10 +153,8 @@ Json TFoliraLib::getClientJson() {
         if (answerText(answer, "code") != "500") {
             static const Json kNoData;
             const Json& data = answer.contains("data") ? answer["data"] : kNoData;
-            style_rewrite::rewriteFile(
-                u8path(DataPath_) / "css" / "style.css",
-                {{"[WARNA_BUTTON_LOGIN]", answerText(data, "warna_button_login")},
-                 {"[WARNA_HOVER_BUTTON_LOGIN]", answerText(data, "warna_hover_button_login")}});
+            style_rewrite::rewriteFile(u8path(DataPath_) / "css" / "style.css",
+                                       style_rewrite::partnerColours(data));
         }
     } catch (const std::exception& failure) {
         answer = ErrorAnswer(kTag, failure.what());

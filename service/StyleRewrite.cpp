@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pages/CssColour.h"
+#include "service/ServiceAnswer.h"
+
 namespace library::style_rewrite {
 
 namespace {
@@ -32,6 +35,13 @@ void replaceAll(std::string& line, std::string_view placeholder, std::string_vie
 }
 
 }  // namespace
+
+Replacements partnerColours(const nlohmann::ordered_json& data) {
+    return {
+        {"[WARNA_BUTTON_LOGIN]", pages::checkedCssColour(answerText(data, "warna_button_login"))},
+        {"[WARNA_HOVER_BUTTON_LOGIN]",
+         pages::checkedCssColour(answerText(data, "warna_hover_button_login"))}};
+}
 
 std::string rewrite(std::string_view text, const Replacements& replacements) {
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

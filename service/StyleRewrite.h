@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,10 @@
 namespace library::style_rewrite {
 
 using Replacements = std::vector<std::pair<std::string, std::string>>;
+
+// The style sheet's two colour placeholders with the partner's colours from the "data" object of
+// the partner settings; a colour that is not one CSS colour (or is absent or null) is empty.
+Replacements partnerColours(const nlohmann::ordered_json& data);
 
 // Applies each replacement, in order, to every line that contains its placeholder in any letter
 // case: every exact occurrence in that line becomes the value. Lines, their order and their

@@ -69,7 +69,7 @@ void BM_SearchPage100kHits(benchmark::State& state) {
     for (auto _ : state) {
         const auto page =
             library::pages::renderSearchResultPage(client, answer, 5000, "kopi", "Semua", Base);
-        library::page_files::write(folder(), "search_result.html", page);
+        library::page_files::writePage(folder(), "search_result.html", page);
         bytes = page.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
@@ -102,7 +102,7 @@ void BM_ChartLoadMoreOnALongList(benchmark::State& state) {
         const auto patched =
             library::pages::patchChartPage(library::page_files::read(folder(), "topChart.html"),
                                            ChartKind::TopRead, page, 51, Base);
-        library::page_files::write(folder(), "topChart-next.html", patched);
+        library::page_files::writePage(folder(), "topChart-next.html", patched);
         benchmark::DoNotOptimize(patched.data());
     }
     state.counters["file_kB"] = static_cast<double>(file.size()) / 1024.0;

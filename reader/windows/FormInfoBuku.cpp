@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "assets/WindowAssets.h"
+#include "pages/RichText.h"
 #include "service/Dialogs.h"
 
 namespace library {
@@ -247,8 +248,10 @@ void TFormInfoBuku::btnClick(std::size_t style) {
         return;
     }
     const QString& fileName = *chosen;
-    // UTF-8 without a byte-order mark: every title and author survives.
-    const QByteArray bytes = QByteArray::fromStdString(StyleTexts.at(style)) + "\r\n";
+    // UTF-8 without a byte-order mark: every title and author survives. The entry's formatting
+    // stays; nothing in it may run or load once the member's browser opens the file.
+    const QByteArray bytes =
+        QByteArray::fromStdString(pages::sanitizedRichText(StyleTexts.at(style))) + "\r\n";
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         dialogs_.error(kNotSavedText + fileName.toStdString() + " (" +

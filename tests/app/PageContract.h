@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <chrono>
 #include <cstdint>
@@ -49,10 +51,42 @@ inline ProcessMessage message(std::string name, std::vector<TaskValue> arguments
 
 class PageContractTest : public ::testing::Test {
 protected:
-    explicit PageContractTest(ServiceOptions options = {}) : service{dialogs, std::move(options)} {}
+    explicit PageContractTest(ServiceOptions options = {}) : service{dialogs, std::move(options)} {
+        // Every page's content policy must let all it does through: each refusal is kept.
+        QWebEngineScript listener;
+        listener.setName(QStringLiteral("policy-violations"));
+        listener.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        listener.setWorldId(QWebEngineScript::MainWorld);
+        listener.setSourceCode(QStringLiteral(
+            "window.policyViolations = [];"
+            "document.addEventListener('securitypolicyviolation', function (e) {"
+            "  window.policyViolations.push(e.effectiveDirective + ' ' + e.blockedURI + ' ' +"
+            "                               (e.sample || ''));"
+            "});"));
+        view.page()->scripts().insert(listener);
+    }
+    void TearDown() override {
+        keepViolations();
+        EXPECT_EQ(violations, expectedViolations) << "refused by a page's content policy";
+    }
+
+    // The refusals of the page shown since the last call, added to `violations`.
+    void keepViolations() {
+        if (view.url().isEmpty()) {
+            return;
+        }
+        const QString shown = evaluate(
+                                  "(function () { var v = (window.policyViolations || []);"
+                                  " window.policyViolations = []; return v.join(' | '); })()")
+                                  .toString();
+        if (!shown.isEmpty()) {
+            violations += shown.toStdString() + "\n";
+        }
+    }
 
     // Loads the page as the real view would; true once it has loaded.
     bool load(const QUrl& url) {
+        keepViolations();
         QSignalSpy finished(&view, &QWebEngineView::loadFinished);
         view.load(url);
         return waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(30)) &&
@@ -81,6 +115,8 @@ protected:
     RecordingBrowserView recorder;
     QWebEngineView view;
     std::vector<ProcessMessage> received;
+    std::string violations;          // what the policies refused, page by page
+    std::string expectedViolations;  // what a test means them to refuse
     ScriptBridge bridge{view.page(), service.DataPath(),
                         [this](const ProcessMessage& m) { received.push_back(m); }};
 };

@@ -222,6 +222,21 @@ TEST_F(FormInfoBukuTest, SavesTheEntryAsUtf8WithOneLineBreakThenOpensTheFile) {
     EXPECT_EQ(filters, QStringList{"HTML File (*.html)"});
 }
 
+TEST_F(FormInfoBukuTest, TheSavedEntryKeepsItsFormattingAndNothingThatRunsOrLoads) {
+    // The member's browser opens the file from disk: what the service put in it must not run.
+    books["12"].apa_style =
+        "Laut, B. (2021). <i>Laut Biru</i> &amp; <b>Ombak</b>. <a href=\"https://doi.org/10.1/x\" "
+        "onclick=\"alert(1)\">doi</a><script>alert(2)</script><img src=x onerror=alert(3)>"
+        "<iframe src=\"http://127.0.0.2/\"></iframe><a href=\"javascript:alert(4)\">j</a>"
+        "<style>body{background:url(http://x/)}</style><meta http-equiv=refresh content=0>";
+    form.btnInfoClick(&tab2);
+    answers.push_back(path("apa.html"));
+    form.btnAPA->click();
+    EXPECT_EQ(contents(path("apa.html")).toStdString(),
+              "Laut, B. (2021). <i>Laut Biru</i> &amp; <b>Ombak</b>. "
+              "<a href=\"https://doi.org/10.1/x\">doi</a><a>j</a>\r\n");
+}
+
 TEST_F(FormInfoBukuTest, EachButtonSavesOnceHoweverOftenTheWindowWasShown) {
     for (int showing = 0; showing < 3; ++showing) {
         form.btnInfoClick(&tab2);

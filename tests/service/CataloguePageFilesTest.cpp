@@ -2,6 +2,8 @@
 // asked to do, and the error box of a page that cannot be built.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "service/FoliraLib.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/RecordingBrowserView.h"
@@ -57,10 +59,27 @@ TEST_F(CataloguePageFiles, EachPageIsWrittenAndLoadedByItsFileUrl) {
         {[&] { service->renderSearchKalimatResult(view, 1, "kopi"); },
          "search_kalimat_result.html"},
     };
+    // The nonce of a page file: fresh, random, base64 of 16 bytes.
+    const auto nonceOf = [](const std::string& page) {
+        const std::string start = "'nonce-";
+        const auto at = page.find(start);
+        return at == std::string::npos
+                   ? std::string()
+                   : page.substr(at + start.size(),
+                                 page.find('\'', at + start.size()) - at - start.size());
+    };
+    std::set<std::string> nonces;
     for (const auto& [render, file] : cases) {
         render();
         EXPECT_TRUE(view.lastLoadedUrl().ends_with("/" + file)) << file;
-        EXPECT_TRUE(readBytes(dataPath() / file).starts_with("<!DOCTYPE html>\r\n")) << file;
+        const std::string page = readBytes(dataPath() / file);
+        EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\r\n")) << file;
+        // Every page file carries its policy, with a nonce no other generation had.
+        const std::string nonce = nonceOf(page);
+        EXPECT_EQ(nonce.size(), 24u) << file;
+        EXPECT_TRUE(nonces.insert(nonce).second) << file;
+        render();
+        EXPECT_NE(nonceOf(readBytes(dataPath() / file)), nonce) << file;
     }
     EXPECT_TRUE(dialogs.shown().empty());
 }

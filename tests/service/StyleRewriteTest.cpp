@@ -125,3 +125,35 @@ TEST_F(PartnerSettings, UnreadableStyleSheetLosesTheSettings) {
 
 }  // namespace
 }  // namespace library::testing
+
+namespace library::testing {
+namespace {
+
+// The partner's colours reach the style sheet only as CSS colours: anything else is left empty,
+// as an absent colour is, so it can neither end its rule nor load anything.
+TEST(StyleRewrite, PartnerColoursAreCssColoursOrNothing) {
+    const std::string sheet =
+        ".btn-style{background-color:[WARNA_BUTTON_LOGIN]}\n"
+        ".btn-style:hover{background-color:[WARNA_HOVER_BUTTON_LOGIN]}\n";
+    const auto rewritten = [&](const Json& data) {
+        return style_rewrite::rewrite(sheet, style_rewrite::partnerColours(data));
+    };
+    EXPECT_EQ(rewritten({{"warna_button_login", " #2E86AB"},
+                         {"warna_hover_button_login", "rgba(27, 94, 122, 0.5)"}}),
+              ".btn-style{background-color:#2E86AB}\n"
+              ".btn-style:hover{background-color:rgba(27, 94, 122, 0.5)}\n");
+    const std::string empty =
+        ".btn-style{background-color:}\n.btn-style:hover{background-color:}\n";
+    for (const char* hostile :
+         {"#2E86AB; } </style><script>alert(1)</script>", "red}body{background:url(http://x/)}",
+          "expression(alert(1))", "#2E86AB;background-image:url(data:x)", "@import 'x'"}) {
+        EXPECT_EQ(
+            rewritten({{"warna_button_login", hostile}, {"warna_hover_button_login", hostile}}),
+            empty)
+            << hostile;
+    }
+    EXPECT_EQ(rewritten({{"warna_button_login", nullptr}}), empty);
+}
+
+}  // namespace
+}  // namespace library::testing
