@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -495,7 +496,12 @@ TEST_F(MemberRoad, FromStartToCloseEveryStepAndEveryRequestInShape) {
     m.clickButton(info->btnMLA);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll().toStdString(), detailA.mla_style + "\r\n");
+    // The file is HTML: the browser shows the entry's own text ("&" is written as "&amp;").
+    const QByteArray savedBytes = saved.readAll();
+    EXPECT_TRUE(savedBytes.endsWith("\r\n"));
+    EXPECT_EQ(
+        QTextDocumentFragment::fromHtml(QString::fromUtf8(savedBytes)).toPlainText().trimmed(),
+        QString::fromStdString(detailA.mla_style));
     EXPECT_EQ(m.opened, std::vector<QUrl>{QUrl::fromLocalFile(file)});
     m.clickButton(info->btnClose);
     EXPECT_FALSE(info->isVisible());
