@@ -1023,18 +1023,22 @@ TEST_F(ReadingJournalTest, NowReturnsWithinItsBoundWhileTheDiskStallsAndTheWrite
     // The disk answers when the test frees it, and at the latest after kNoHang, so a wait without
     // a bound fails instead of hanging.
     ReadingJournal journal(root, kOwner, [freed] { freed.wait_for(kNoHang); });
-    for (const Durability durability : {Durability::Now, Durability::Now}) {
+    // Each call waits its bound, no longer: two in a row, then a bookmark.
+    for (const char* id : {"b-1", "b-2"}) {
         const auto start = std::chrono::steady_clock::now();
-        journal.put(fullEntry("b-1"), durability);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(waited, ReadingJournal::kNowWait + 1s);
+        journal.put(fullEntry(id), Durability::Now);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, ReadingJournal::kNowWait + 1s) << id;
     }
+    const auto start = std::chrono::steady_clock::now();
     journal.setBookmarks("k-1", {{2, "dua"}});
-    EXPECT_TRUE(journal.entry("b-1").has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ReadingJournal::kNowWait + 1s);
+    EXPECT_EQ(journal.entries().size(), 2u);
     EXPECT_FALSE(fs::exists(file));  // still behind the stalled disk
     diskFree.set_value();
     journal.flush();
     EXPECT_TRUE(entryOnDisk(file, "b-1").has_value());
+    EXPECT_TRUE(entryOnDisk(file, "b-2").has_value());
+    EXPECT_TRUE(bookmarksOnDisk(file, "k-1").has_value());
     EXPECT_EQ(journal.takeWarning(), "");
 }
 
