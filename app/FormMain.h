@@ -21,6 +21,7 @@
 #include "reader/loans/ReaderHost.h"
 #include "reader/windows/ReaderToolbar.h"
 #include "service/BoxGate.h"
+#include "service/UserProperties.h"
 
 class QStackedWidget;
 class QTabWidget;
@@ -111,6 +112,9 @@ public:
     // Login and logout.
     static constexpr const char* kEmptyLoginFields = "Nama Pengguna Dan Kata Sandi Wajib Diisi";
     static constexpr const char* kLogoutQuestion = "Keluar dari akun anda?";
+    static constexpr const char* kJournalInUseText =
+        "Akun ini sedang dipakai oleh aplikasi lain di komputer ini. Keluar dari akun di aplikasi "
+        "itu atau tutup aplikasinya, lalu masuk kembali.";
 
 signals:
     // The close was accepted: the program ends.
@@ -134,6 +138,7 @@ private:
     void addDetailAndSearchRows();
     void addReaderRows();
     void RequestLoginTerminated(const Json& answer);
+    void refuseLoginOfJournalInUse(const UserIdentity& refused);
     void RequestLogoutTerminated();
     void FormShow();
     void ShowLoginPage();

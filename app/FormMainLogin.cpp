@@ -59,7 +59,6 @@ void TFormMain::RequestLoginTerminated(const Json& answer) {
     if (!checkStartupChainAnswer(*this, answer)) {
         return;
     }
-    header_.PanelHeader->show();
     static const Json kNoMembers = Json::object();
     const Json& member = answer.contains("data") ? answer.at("data") : kNoMembers;
     // The seven members in the order of the data model, stored as one set.
@@ -71,10 +70,31 @@ void TFormMain::RequestLoginTerminated(const Json& answer) {
     identity.Token = answerText(member, "token");
     identity.ProfilePict = answerText(member, "photo");
     identity.UserId = answerText(member, "id_user");
+    // The journal's key is the member's id, known only from this answer: checked before anything
+    // of the login is stored or sent.
+    if (!reader_->takeUpJournal(identity)) {
+        refuseLoginOfJournalInUse(identity);
+        return;
+    }
+    header_.PanelHeader->show();
     context_.service.user().set(std::move(identity));
     // What the member's last run still owed the service goes now, under this login.
     reader_->memberLoggedIn();
     homeFlows_.startChain();
+}
+
+// Another client on this machine holds the member's journal, with loans it may still return. The
+// service has already moved the member's session to this login, so the other client meets "Auth
+// Failed" at its next request and keeps what it owes for its next login. This login is ended at
+// once, under its own token, so that no session stays open for a client that refused it; nothing
+// else goes out under it, and the user properties keep what they held.
+void TFormMain::refuseLoginOfJournalInUse(const UserIdentity& refused) {
+    context_.dialogs.error(kJournalInUseText);
+    browser(BrowserViewId::Chromium1).load(loginPageUrl());
+    auto task = BackgroundTask::create(
+        "logout", [this, refused](TaskContext&) { (void)context_.service.Logoutrequest(refused); },
+        this);
+    task->run();
 }
 
 void TFormMain::RequestLogoutTerminated() {

@@ -95,6 +95,8 @@ public:
     Json ForgotPasswordRequest(const std::string& Username) const;
     Json UpdateReadStatusRequest(const std::string& id_baca, const std::string& status) const;
     Json Logoutrequest() const;
+    // The logout of a login answered but never stored (refused here): under its own token.
+    Json Logoutrequest(const UserIdentity& identity) const;
 
     // The registration post: the payload as the JSON part "data", the two pictures as file parts.
     // A picture that cannot be read, a failed transfer or a reply that is not a JSON object is an

@@ -300,7 +300,10 @@ Json TFoliraLib::UpdateReadStatusRequest(const std::string& id_baca,
 
 Json TFoliraLib::Logoutrequest() const {
     // The field and the headers come from the same login.
-    const UserIdentity identity = user_.get();
+    return Logoutrequest(user_.get());
+}
+
+Json TFoliraLib::Logoutrequest(const UserIdentity& identity) const {
     http::Request request = newRequest("/api/wl/executeLogout", HeaderSet::All, identity);
     request.method = http::Request::Method::Post;
     request.contentType = kFormContentType;

@@ -14,7 +14,7 @@
 
 namespace library {
 
-std::shared_ptr<ReadingJournal> Reader::journalOf(const UserIdentity& identity) {
+std::shared_ptr<ReadingJournal> Reader::openJournal(const UserIdentity& identity) {
     if (identity.UserId.empty()) {
         return nullptr;
     }
@@ -28,6 +28,25 @@ std::shared_ptr<ReadingJournal> Reader::journalOf(const UserIdentity& identity) 
     journals_[key] = journal;
     showJournalWarning(*journal);
     return journal;
+}
+
+std::shared_ptr<ReadingJournal> Reader::journalOf(const UserIdentity& identity) {
+    try {
+        return openJournal(identity);
+    } catch (const JournalInUse&) {
+        // A loan of a login the other client took over since: it goes on without a journal.
+        return nullptr;
+    }
+}
+
+bool Reader::takeUpJournal(const UserIdentity& identity) {
+    try {
+        journal_ = openJournal(identity);
+        return true;
+    } catch (const JournalInUse&) {
+        journal_.reset();
+        return false;
+    }
 }
 
 void Reader::showJournalWarning(ReadingJournal& journal) {
@@ -94,7 +113,6 @@ void Reader::carryRefusedEntries(OpenLoan& loan, TReaderSettings& settings, int&
 void Reader::memberLoggedIn() {
     memberPresent_ = true;
     deliveredTitles_.clear();
-    journal_ = journalOf(host_.service().user().get());
     deliverOwed();
 }
 

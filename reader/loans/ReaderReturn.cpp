@@ -189,13 +189,13 @@ void Reader::startReturnTask(ReturnJob job, std::shared_ptr<ReadingJournal> jour
          outcome](TaskContext&) {
             const ReturnRecorder record = [&journal](const JournalEntry& entry) {
                 if (journal) {
-                    journal->put(entry, Durability::Now);
+                    journal->put(entry, Durability::Synced);
                 }
             };
             *outcome = sendReturn(service, job, policy, *hurry, record);
             // Everything is at the service: the entry goes.
             if (journal && outcome->complete()) {
-                journal->remove(outcome->entry.id_baca, Durability::Now);
+                journal->remove(outcome->entry.id_baca, Durability::Synced);
             }
         },
         host_.taskOwner());

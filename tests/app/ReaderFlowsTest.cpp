@@ -608,6 +608,41 @@ TEST_F(FaultyServiceTest, ALoanAfterALoginElsewhereShowsTheAuthenticationBoxAndT
     EXPECT_EQ(client->reader().OpenBookCount(), 0);
 }
 
+// A second client of the member on this machine (another data folder, as another process would
+// have) while the first holds a loan and its journal: refused at the login with a box, it stays on
+// the login page and settles, delivers and returns nothing of the first's. The session its login
+// made at the service is ended again.
+TEST_F(FaultyServiceTest, ASecondClientOfTheMemberIsRefusedAndReturnsNothingOfTheFirsts) {
+    start({});
+    ASSERT_TRUE(client->borrow(id));
+    const std::string loan = client->loanOf(id);
+    ASSERT_TRUE(client->reader().journal()->entry(loan).has_value());
+    {
+        ReaderClient second(service->baseUrl(), "second-client");
+        ASSERT_TRUE(second.startAndShowLogin());
+        second.send("login", {DemoEmail, DemoPassword});
+        ASSERT_TRUE(second.showedBox(TFormMain::kJournalInUseText));
+        EXPECT_EQ(second.dialogs.texts(), std::vector<std::string>{TFormMain::kJournalInUseText});
+        EXPECT_TRUE(second.url().ends_with("/login.html"));
+        EXPECT_EQ(second.reader().journal(), nullptr);
+        EXPECT_TRUE(second.service().user().get().Token.empty());
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return query(service->databaseFile(),
+                             "SELECT end_reason FROM sessions ORDER BY rowid") ==
+                       std::vector<std::vector<std::string>>{{"replaced"}, {"logout"}};
+            },
+            kPatience));
+    }
+    EXPECT_EQ(query(service->databaseFile(), "SELECT id FROM loans WHERE returned_at IS NULL"),
+              std::vector<std::vector<std::string>>{{loan}});
+    EXPECT_TRUE(client->reader().journal()->entry(loan).has_value());
+    // The first client meets the login elsewhere at its return, and keeps what it owes.
+    const std::filesystem::path journal = client->reader().journal()->file();
+    TearDown();
+    std::filesystem::remove(journal);
+}
+
 TEST_F(FaultyServiceTest, ADroppedReturnAnswerStillDeliversTheDocuments) {
     start({"/api/wl/bookReturn:drop"});
     ASSERT_TRUE(client->borrow(id));

@@ -1,6 +1,8 @@
 // The reading journal on real files: what survives a new journal object, when a change is on
-// disk, the modes, what the file holds, and what happens to a file that cannot be read or a
-// folder that cannot be written.
+// disk, the modes, what the file holds, what happens to a file that cannot be read or a folder
+// that cannot be written, what is found in the journal's place that the member cannot trust, and
+// one journal object per member at a time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -12,8 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -235,6 +240,7 @@ protected:
         scratch = pattern;
         root = scratch / "state" / "library-client";
         file = ReadingJournal::fileOf(root, kOwner);
+        lockName = file.stem().string() + ".lock";
     }
     ~ReadingJournalTest() override {
         std::error_code ignored;
@@ -245,6 +251,7 @@ protected:
     fs::path scratch;
     fs::path root;
     fs::path file;
+    std::string lockName;  // beside the file while a journal object holds it
 };
 
 TEST(ReadingJournalPlace, DefaultRootIsTheXdgStateFolderOrTheHomeStateFolder) {
@@ -377,13 +384,16 @@ TEST_F(ReadingJournalTest, WhatIsQueuedIsWrittenByFlushAndByTheDestructor) {
 }
 
 TEST_F(ReadingJournalTest, EmptyJournalLeavesNoFile) {
-    ReadingJournal journal(root, kOwner);
-    journal.put(fullEntry("b-1"), Durability::Now);
-    ASSERT_TRUE(fs::exists(file));
-    journal.remove("b-1", Durability::Now);
-    EXPECT_FALSE(fs::exists(file));
+    {
+        ReadingJournal journal(root, kOwner);
+        journal.put(fullEntry("b-1"), Durability::Now);
+        ASSERT_TRUE(fs::exists(file));
+        journal.remove("b-1", Durability::Now);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(namesIn(root), std::set<std::string>{lockName});
+        EXPECT_EQ(journal.takeWarning(), "");
+    }
     EXPECT_TRUE(namesIn(root).empty());
-    EXPECT_EQ(journal.takeWarning(), "");
 }
 
 TEST_F(ReadingJournalTest, FolderAndFileAreOwnerOnlyWhateverTheUmask) {
@@ -406,7 +416,8 @@ TEST_F(ReadingJournalTest, FolderAndFileAreOwnerOnlyWhateverTheUmask) {
         journal.put(fullEntry("b-1"), Durability::Now);
         EXPECT_EQ(modeOf(root), 0700u);
         EXPECT_EQ(modeOf(file), 0600u);
-        EXPECT_EQ(namesIn(root), std::set<std::string>{file.filename().string()});
+        EXPECT_EQ(modeOf(root / lockName), 0600u);
+        EXPECT_EQ(namesIn(root), (std::set<std::string>{file.filename().string(), lockName}));
     }
 }
 
@@ -522,7 +533,7 @@ TEST_F(ReadingJournalTest, FileGoesOnlyWhenNeitherEntriesNorBookmarksAreLeft) {
             journal.remove("b-1", Durability::Now);
         }
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_TRUE(namesIn(root).empty());
+        EXPECT_EQ(namesIn(root), std::set<std::string>{lockName});
         EXPECT_EQ(journal.takeWarning(), "");
     }
 }
@@ -767,6 +778,268 @@ TEST_F(ReadingJournalTest, CallersOnSeveralThreadsWhileTheWriterRuns) {
     }
     ReadingJournal reopened(root, kOwner);
     EXPECT_EQ(reopened.entries().size(), 2u * kPerThread);
+}
+
+// --- what is found in the journal's place ------------------------------------------------------
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr auto kNoHang = 5s;
+
+// A valid journal of kOwner with one entry, written by a journal object at `folder`.
+std::string writeJournalAt(const fs::path& folder, const std::string& id) {
+    {
+        ReadingJournal journal(folder, kOwner);
+        journal.put(fullEntry(id), Durability::Now);
+    }
+    return readBytes(ReadingJournal::fileOf(folder, kOwner));
+}
+
+// Constructs the journal on a thread of its own; a construction stuck on `fifo` past kNoHang is
+// freed by opening the FIFO's other end, so a hang fails the test instead of stopping it.
+std::unique_ptr<ReadingJournal> openWithin(const fs::path& root, const fs::path& fifo = {}) {
+    auto opening = std::async(std::launch::async,
+                              [root] { return std::make_unique<ReadingJournal>(root, kOwner); });
+    if (opening.wait_for(kNoHang) == std::future_status::timeout) {
+        ADD_FAILURE() << "the journal blocked on what it found";
+        if (!fifo.empty()) {
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+    }
+    return opening.get();
+}
+
+std::vector<fs::path> namesBeginning(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        if (item.path().filename().string().starts_with(prefix)) {
+            found.push_back(item.path());
+        }
+    }
+    return found;
+}
+
+TEST_F(ReadingJournalTest, FolderThatIsALinkOrAnotherUsersIsNeverFollowedNorWritten) {
+    const fs::path elsewhere = scratch / "elsewhere" / "library-client";
+    struct Case {
+        const char* name;
+        bool link;  // otherwise the folder itself, owned by another user
+    };
+    for (const Case c : {Case{"a link", true}, Case{"another user's", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(scratch / "state");
+        fs::remove_all(elsewhere);
+        fs::create_directories(root.parent_path());
+        const fs::path folder = c.link ? elsewhere : root;
+        const std::string planted = writeJournalAt(folder, "b-planted");
+        if (c.link) {
+            fs::create_directory_symlink(elsewhere, root);
+        } else if (::geteuid() != 0) {
+            GTEST_SKIP() << "giving a folder to another user needs root";
+        } else {
+            ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        const std::unique_ptr<ReadingJournal> journal = openWithin(root);
+        EXPECT_TRUE(journal->entries().empty());
+        EXPECT_TRUE(journal->takeWarning().starts_with(
+            "Catatan bacaan tidak dapat dibaca dan tidak dapat disisihkan: " + root.string()));
+        journal->put(fullEntry("b-1"), Durability::Now);
+        EXPECT_TRUE(journal->entry("b-1").has_value());  // kept in memory
+        EXPECT_EQ(readBytes(ReadingJournal::fileOf(folder, kOwner)), planted);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{file.filename().string()});
+    }
+}
+
+TEST_F(ReadingJournalTest, FileTheMemberCannotTrustIsSetAsideUnreadWithOneWarning) {
+    const fs::path elsewhere = scratch / "elsewhere";
+    const fs::path fifo = scratch / "fifo";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;  // puts it in the journal's place
+        fs::file_type kept;           // what the set-aside name holds, untouched
+    };
+    const auto validJournal = [&](mode_t mode, std::optional<uid_t> owner) {
+        return [&, mode, owner] {
+            fs::copy_file(ReadingJournal::fileOf(elsewhere, kOwner), file);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            if (owner) {
+                ASSERT_EQ(::chown(file.c_str(), *owner, *owner), 0);
+            }
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a link to a journal",
+         [&] { fs::create_symlink(ReadingJournal::fileOf(elsewhere, kOwner), file); },
+         fs::file_type::symlink},
+        {"a link to a FIFO", [&] { fs::create_symlink(fifo, file); }, fs::file_type::symlink},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"a folder", [&] { fs::create_directory(file); }, fs::file_type::directory},
+        {"writable by all", validJournal(0666, std::nullopt), fs::file_type::regular},
+        {"writable by the group", validJournal(0620, std::nullopt), fs::file_type::regular},
+        {"another user's", validJournal(0600, kOtherUser), fs::file_type::regular},
+    };
+    const std::string planted = writeJournalAt(elsewhere, "b-planted");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's" && ::geteuid() != 0) {
+            std::cout << "skipped: giving a file to another user needs root\n";
+            continue;
+        }
+        fs::remove_all(root);
+        fs::create_directories(root);
+        c.plant();
+        {
+            const std::unique_ptr<ReadingJournal> journal = openWithin(root, fifo);
+            EXPECT_TRUE(journal->entries().empty());
+            const std::vector<fs::path> aside = setAsideFiles(file);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.kept);
+            EXPECT_EQ(
+                journal->takeWarning(),
+                "Catatan bacaan tidak dapat dibaca dan disimpan sebagai " + aside[0].string());
+            EXPECT_EQ(journal->takeWarning(), "");
+            journal->put(fullEntry("b-7"), Durability::Now);
+        }
+        EXPECT_EQ(readBytes(ReadingJournal::fileOf(elsewhere, kOwner)), planted);
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+        ReadingJournal reopened(root, kOwner);
+        ASSERT_EQ(reopened.entries().size(), 1u);
+        EXPECT_EQ(reopened.entries()[0].id_baca, "b-7");
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
+}
+
+TEST_F(ReadingJournalTest, OwnFileOthersCanReadIsTakenAndClosedToThemBeforeAnyWrite) {
+    fs::create_directories(root);
+    const std::string bytes = writeJournalAt(root, "b-1");
+    for (const mode_t mode : {0644, 0640, 0604}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ReadingJournal journal(root, kOwner);
+        EXPECT_EQ(modeOf(file), 0600u);
+        ASSERT_TRUE(journal.entry("b-1").has_value());
+        expectSameEntry(*journal.entry("b-1"), fullEntry("b-1"));
+        EXPECT_EQ(journal.takeWarning(), "");
+        EXPECT_EQ(readBytes(file), bytes);
+        EXPECT_TRUE(setAsideFiles(file).empty());
+    }
+}
+
+TEST_F(ReadingJournalTest, JournalPastTheSizeOrDepthLimitIsSetAsideUnread) {
+    const std::string owner = R"("owner":{"serviceAddress":"http://127.0.0.1:8765",)"
+                              R"("partnerId":"517","memberId":"anggota@example.id"})";
+    // The document, its entry list, the entry and its annotation list hold `nested` more lists.
+    const auto nestedJournal = [&](int nested) {
+        return R"({"version":1,)" + owner + R"(,"entries":[{"id_baca":"b-1","annotations":[)" +
+               std::string(static_cast<std::size_t>(nested), '[') +
+               std::string(static_cast<std::size_t>(nested), ']') + "]}]}";
+    };
+    fs::create_directories(root);
+    {
+        writeBytes(file, nestedJournal(kJournalDepthLimit - 4));
+        ReadingJournal journal(root, kOwner);
+        EXPECT_EQ(journal.takeWarning(), "");
+        EXPECT_TRUE(journal.entry("b-1").has_value());
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"one list too deep", [&] { writeBytes(file, nestedJournal(kJournalDepthLimit - 3)); }},
+        {"a hundred thousand deep", [&] { writeBytes(file, nestedJournal(100000)); }},
+        {"one byte too large",
+         [&] {
+             writeBytes(file, nestedJournal(1));
+             fs::resize_file(file, kJournalSizeLimit + 1);  // sparse: nothing is written
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        c.plant();
+        const auto size = fs::file_size(file);
+        ReadingJournal journal(root, kOwner);
+        EXPECT_TRUE(journal.entries().empty());
+        const std::vector<fs::path> aside = setAsideFiles(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(aside[0]), size);
+        EXPECT_NE(journal.takeWarning(), "");
+    }
+}
+
+TEST_F(ReadingJournalTest, SecondJournalOfTheMemberIsRefusedAndTheFirstLosesNothing) {
+    // Two journal objects open the lock file apart, as two processes do.
+    constexpr int kRounds = 40;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::set<std::string> written;
+    {
+        ReadingJournal first(root, kOwner);
+        std::atomic<bool> done = false;
+        std::atomic<int> secondsOpened = 0;
+        std::thread second([&, seed] {
+            std::mt19937 random(seed + 1);
+            for (int round = 0; !done; ++round) {
+                try {
+                    ReadingJournal intruder(root, kOwner);
+                    ++secondsOpened;
+                    intruder.put(fullEntry("second-" + std::to_string(round)), Durability::Now);
+                } catch (const JournalInUse&) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+            }
+        });
+        std::mt19937 random(seed);
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string id = "first-" + std::to_string(round);
+            first.put(fullEntry(id), random() % 2 == 0 ? Durability::Now : Durability::Soon);
+            written.insert(id);
+            if (random() % 4 == 0) {
+                first.flush();
+            }
+        }
+        done = true;
+        second.join();
+        EXPECT_EQ(secondsOpened, 0);
+        EXPECT_THROW(ReadingJournal(root, kOwner), JournalInUse);
+        // Another member's journal in the same folder is not held back.
+        const JournalOwner other{kOwner.serviceAddress, kOwner.partnerId, "lain@example.id"};
+        EXPECT_NO_THROW(ReadingJournal(root, other));
+    }
+    ReadingJournal reopened(root, kOwner);
+    std::set<std::string> found;
+    for (const JournalEntry& entry : reopened.entries()) {
+        found.insert(entry.id_baca);
+    }
+    EXPECT_EQ(found, written);
+    EXPECT_TRUE(namesBeginning(root, file.filename().string() + ".tmp").empty());
+}
+
+TEST_F(ReadingJournalTest, NowReturnsWithinItsBoundWhileTheDiskStallsAndTheWriteLandsLater) {
+    std::promise<void> diskFree;
+    const std::shared_future<void> freed = diskFree.get_future().share();
+    // The disk answers when the test frees it, and at the latest after kNoHang, so a wait without
+    // a bound fails instead of hanging.
+    ReadingJournal journal(root, kOwner, [freed] { freed.wait_for(kNoHang); });
+    // Each call waits its bound, no longer: two in a row, then a bookmark.
+    for (const char* id : {"b-1", "b-2"}) {
+        const auto start = std::chrono::steady_clock::now();
+        journal.put(fullEntry(id), Durability::Now);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, ReadingJournal::kNowWait + 1s) << id;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    journal.setBookmarks("k-1", {{2, "dua"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ReadingJournal::kNowWait + 1s);
+    EXPECT_EQ(journal.entries().size(), 2u);
+    EXPECT_FALSE(fs::exists(file));  // still behind the stalled disk
+    diskFree.set_value();
+    journal.flush();
+    EXPECT_TRUE(entryOnDisk(file, "b-1").has_value());
+    EXPECT_TRUE(entryOnDisk(file, "b-2").has_value());
+    EXPECT_TRUE(bookmarksOnDisk(file, "k-1").has_value());
+    EXPECT_EQ(journal.takeWarning(), "");
 }
 
 }  // namespace

@@ -1,66 +1,39 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "reader/bookdata/JournalFormat.h"
+
 namespace library {
 
-using Json = nlohmann::ordered_json;
-
-// Whose journal it is: the service, the partner and the member. Never a token or a password.
-struct JournalOwner {
-    std::string serviceAddress;
-    std::string partnerId;
-    std::string memberId;
+// Another client holds this member's journal: it is neither read nor written here.
+struct JournalInUse : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
-// What the member made in one loan, kept until the service has it.
-struct JournalEntry {
-    std::string id_baca;
-    std::string id_konten;
-    std::string judul;
-    // The catalogue's page count, to keep a page within it when the entry is delivered later.
-    int halaman_total = 0;
-    // "0" or the address of the saved annotation document the loan was granted with.
-    std::string file_anotasi = "0";
-    // True once `annotations` holds the saved document's entries as well as the ones made in
-    // this loan; false means only the entries made in this loan, to be appended to the saved
-    // document fetched again.
-    bool savedDocumentRead = false;
-    int page_index = 0;
-    Json annotations = Json::array();  // the "data" entries of the annotation document
-    Json copiedTexts = Json::array();  // the "data" entries of the copied-text document
-    // The return went out at least once; its answer may have been lost (a kill, a power cut).
-    bool returnSent = false;
-    // What the service has already taken.
-    bool returned = false;
-    bool annotationsSent = false;
-    bool copiesSent = false;
-    // The service refused the return or a document: kept for the member's next loan of the book.
-    bool refused = false;
-    std::string refusal;
-};
-
-// A page the member marked in a book, kept on this machine only.
-struct Bookmark {
-    int page = 0;  // page index, 0-based (the view's)
-    std::string title;
-    friend bool operator==(const Bookmark&, const Bookmark&) = default;
-};
+class JournalFolder;
 
 // How soon a change must be on disk.
 enum class Durability {
-    // Before the call returns (an annotation, a note, a copy).
+    // Before the call returns, or, when the disk takes longer than kNowWait, behind it: the
+    // writer goes on with it, and the destructor waits for it (an annotation, a note, a copy, on
+    // the main thread).
     Now,
+    // Before the call returns, however long the disk takes: for worker threads only (the steps of
+    // a return, each on disk before the next request goes out).
+    Synced,
     // Within about two seconds (a page turn).
     Soon,
 };
@@ -68,20 +41,30 @@ enum class Durability {
 // The reading journal of one member: what each loan owes the service, and the member's bookmarks
 // per book, which never leave this machine. One file per service address, partner and member
 // under `root` (the XDG state folder), outside the data folder that the client deletes. The folder
-// is 0700 and the file 0600. Every write replaces the whole file off the calling thread: a
-// temporary file, fsync, rename, then fsync of the folder, so a crash or a power cut leaves the
-// last whole journal. A journal that cannot be read is set aside under another name, never deleted,
+// is this user's own and 0700, the file 0600; neither is followed when it is a link. Every write
+// replaces the whole file off the calling thread: a temporary file of a unique name, fsync,
+// rename, then fsync of the folder, so a crash or a power cut leaves the last whole journal. A
+// journal that cannot be read, or that this user cannot trust as their own (another user's, open
+// to others' writes, not a regular file), is set aside under another name unread, never deleted,
 // and the member starts with an empty one; one that cannot be written leaves reading working, in
-// memory.
+// memory. One journal object at a time holds a member's file, across processes: a lock file beside
+// it is held for the object's life.
 class ReadingJournal {
 public:
+    // The longest a Durability::Now call waits for the disk.
+    static constexpr std::chrono::milliseconds kNowWait{200};
+
     // $XDG_STATE_HOME, otherwise ~/.local/state, with the client's folder below it.
     static std::filesystem::path defaultRoot();
     // The file of this owner under `root`.
     static std::filesystem::path fileOf(const std::filesystem::path& root,
                                         const JournalOwner& owner);
 
-    ReadingJournal(std::filesystem::path root, JournalOwner owner);
+    // Throws JournalInUse when another journal object, in this process or another, holds the
+    // member's file. `beforeEachWrite` runs on the writer thread before each write (a test holds
+    // the disk back with it).
+    ReadingJournal(std::filesystem::path root, JournalOwner owner,
+                   std::function<void()> beforeEachWrite = {});
     // Waits for the writes still queued.
     ~ReadingJournal();
     ReadingJournal(const ReadingJournal&) = delete;
@@ -112,15 +95,21 @@ public:
     std::string takeWarning();
 
 private:
-    void load();
+    void open();
+    void load(const std::string& name);
+    void keepInMemory(std::string warning);
     void schedule(Durability durability);
     void writerLoop();
-    bool writeFile(const std::string& text);
+    void writeFile(const std::string& text);
     void warnOnce(std::string text);
 
     const std::filesystem::path root_;
     const JournalOwner owner_;
     const std::filesystem::path file_;
+    const std::function<void()> beforeEachWrite_;
+    // Null when the folder could not be opened (see folderFailure_) or was not trusted.
+    std::unique_ptr<JournalFolder> folder_;
+    std::string folderFailure_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -70,8 +70,12 @@ public:
     void bacaSection(const std::string& id_konten);
     void bacaKalimat(const std::string& id_konten, const std::string& pageIndexText);
 
-    // The member's login has been stored: their reading journal opens, and whatever it still owes
-    // the service is delivered with this login's token.
+    // A login answered, before it is stored: the member's reading journal opens and stays held
+    // until the logout. False when another client (another data folder, another process) holds
+    // it; then nothing of that journal is read, settled or delivered here.
+    bool takeUpJournal(const UserIdentity& identity);
+    // The member's login has been stored: whatever their journal still owes the service is
+    // delivered with this login's token.
     void memberLoggedIn();
     // The member leaves: every open book goes back as by hand, and every request of a return
     // still owed gets one more attempt; `then` runs once they have ended, or after the settle
@@ -178,7 +182,9 @@ private:
     void reloadDetailPage();
     void showLoginAfterAuthFailure();
 
-    // The journal.
+    // The journal. openJournal throws JournalInUse while another client holds it; journalOf
+    // gives null then.
+    std::shared_ptr<ReadingJournal> openJournal(const UserIdentity& identity);
     std::shared_ptr<ReadingJournal> journalOf(const UserIdentity& identity);
     void showJournalWarning(ReadingJournal& journal);
     // The loan's entry in its journal, as the tab's documents and page now stand.
