@@ -623,7 +623,7 @@ TEST_F(FaultyServiceTest, ASecondClientOfTheMemberIsRefusedAndReturnsNothingOfTh
         second.send("login", {DemoEmail, DemoPassword});
         ASSERT_TRUE(second.showedBox(TFormMain::kJournalInUseText));
         EXPECT_EQ(second.dialogs.texts(), std::vector<std::string>{TFormMain::kJournalInUseText});
-        EXPECT_TRUE(second.url().ends_with("/login.html"));
+        EXPECT_TRUE(waitUntil([&] { return second.url().ends_with("/login.html"); }));
         EXPECT_EQ(second.reader().journal(), nullptr);
         EXPECT_TRUE(second.service().user().get().Token.empty());
         EXPECT_TRUE(waitUntil(
