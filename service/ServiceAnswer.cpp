@@ -1,6 +1,15 @@
 #include "service/ServiceAnswer.h"
 
+#include "service/Http.h"
+
 namespace library {
+
+namespace {
+
+// Thrown by the parse callback at the first container nested too deep.
+struct TooDeep {};
+
+}  // namespace
 
 Json ErrorAnswer(std::string_view tag, std::string_view failureText) {
     Json answer = Json::object();
@@ -10,7 +19,27 @@ Json ErrorAnswer(std::string_view tag, std::string_view failureText) {
 }
 
 bool parseJsonObject(const std::string& text, Json& answer) {
-    Json parsed = Json::parse(text, nullptr, false);
+    if (static_cast<std::int64_t>(text.size()) > http::kAnswerSizeLimit) {
+        return false;
+    }
+    // The parser itself keeps its nesting on the heap; what it builds would not be: copying,
+    // comparing or writing out an answer recurses once per level. So the parse stops at the
+    // first container too deep, rather than skipping it, which would still keep a frame of
+    // bookkeeping per level of a body made of nothing but brackets.
+    const auto bounded = [](int depth, Json::parse_event_t event, const Json&) {
+        if ((event == Json::parse_event_t::object_start ||
+             event == Json::parse_event_t::array_start) &&
+            depth >= kAnswerDepthLimit) {
+            throw TooDeep{};
+        }
+        return true;
+    };
+    Json parsed;
+    try {
+        parsed = Json::parse(text, bounded, false);
+    } catch (const TooDeep&) {
+        return false;
+    }
     if (parsed.is_discarded() || !parsed.is_object()) {
         return false;
     }
