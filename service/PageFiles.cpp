@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "service/PrivateFiles.h"
+
 namespace library::page_files {
 
 namespace {
@@ -29,6 +31,7 @@ void write(const std::string& dataPath, std::string_view fileName, std::string_v
     if (!out) {
         throw std::runtime_error("cannot write " + file.string());
     }
+    private_files::restrictFile(file);
 }
 
 std::string read(const std::string& dataPath, std::string_view fileName) {
