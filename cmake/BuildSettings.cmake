@@ -6,6 +6,9 @@ set(APP_CODE "FLR10575b1" CACHE STRING "Application code: the data folder's name
 set(APP_VERSION_CODE "4" CACHE STRING "Version code sent with the version check")
 set(SERVICE_CA_FILE "" CACHE FILEPATH "Extra CA bundle for the service's certificate (empty: the system store)")
 
+include("${CMAKE_CURRENT_LIST_DIR}/ServiceUrl.cmake")
+library_check_service_url("${SERVICE_BASE_URL}")
+
 if(NOT APP_VERSION_CODE MATCHES "^[0-9]+$")
     message(FATAL_ERROR "APP_VERSION_CODE must be a whole number, got '${APP_VERSION_CODE}'")
 endif()

@@ -48,6 +48,13 @@ for path in usr/bin/library-client usr/libexec/library-client/updater \
 done
 [ ! -e "$ROOTFS/usr/bin/reference-service" ] || fail "the reference service must not be packaged"
 
+# The programs find libraries only where the system keeps them: no RPATH or RUNPATH.
+for program in usr/bin/library-client usr/libexec/library-client/updater \
+               usr/libexec/library-client/page-text-reader; do
+  dynamic="$(readelf -d "$ROOTFS/$program")" || fail "readelf cannot read /$program"
+  ! grep -qE '\((RPATH|RUNPATH)\)' <<<"$dynamic" || fail "/$program carries a library search path"
+done
+
 # Qt WebEngine cannot show a page without its helper process, which no library links to.
 dpkg-deb -f "$DEB" Depends | grep -q 'libqt6webenginecore6-bin' ||
   fail "Depends lacks libqt6webenginecore6-bin"

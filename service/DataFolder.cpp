@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "service/PrivateFiles.h"
 #include "service/StartupTrace.h"
 
 namespace library::data_folder {
@@ -62,10 +63,10 @@ void extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& base) {
     }
     const fs::path target = base / pathOf(name);
     if (name.back() == '/') {
-        fs::create_directories(target);
+        private_files::createFoldersBelow(base, target);
         return;
     }
-    fs::create_directories(target.parent_path());
+    private_files::createFoldersBelow(base, target.parent_path());
 
     const std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
@@ -91,6 +92,7 @@ void extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& base) {
     if (!out) {
         throw std::runtime_error("cannot write " + target.string());
     }
+    private_files::restrictFile(target);
 }
 
 void extractAll(const std::string& baseFolder, const std::string& archiveFile) {
@@ -118,6 +120,7 @@ void writeFile(const fs::path& file, std::span<const std::byte> bytes) {
     if (!out) {
         throw std::runtime_error("cannot write " + file.string());
     }
+    private_files::restrictFile(file);
 }
 
 }  // namespace
@@ -155,7 +158,10 @@ void provision(const std::string& dataPath, std::span<const std::byte> archive) 
     if (fs::exists(folder)) {
         return;  // held by another program: the run uses what the folder holds
     }
-    fs::create_directories(folder);
+    if (folder.has_parent_path()) {
+        fs::create_directories(folder.parent_path());
+    }
+    private_files::createFolder(folder);
 
     const fs::path archiveFile = folder / "view.zip";
     std::optional<std::runtime_error> writeFailure;

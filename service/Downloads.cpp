@@ -23,6 +23,7 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file,
     request.totalTimeout = std::chrono::minutes(30);
     request.followRedirects = true;
     request.keepCookies = true;
+    request.bodyLimit = options_.bookSizeLimit;
     // Live until the transfer has ended: the callback below refers to them.
     std::int64_t total = 0;
     std::optional<std::chrono::steady_clock::time_point> lastReport;
@@ -42,6 +43,10 @@ BookDownload TFoliraLib::BookFileRequest(const std::string& nama_pc_file,
     }
     http::Result result = send(request);
     BookDownload download;
+    if (result.bodyRefused) {
+        download.error = std::string(kBookTooLargeText) + " (" + *result.transportError + ")";
+        return download;
+    }
     if (result.transportError) {
         download.error = *result.transportError;
         return download;
@@ -62,12 +67,13 @@ AnnotationDownload TFoliraLib::AnnotationFileRequest(const UserIdentity& identit
                                                      const std::string& url) const {
     http::Request request;
     request.url = url;
+    request.scheme = schemeOf(options_.baseUrl);
     request.caFile = options_.caFile;
     // The member's token goes to the service only, never to another host named in an answer.
     if (sameOrigin(url, options_.baseUrl)) {
         setCustomParams(request, identity);
     }
-    http::Result result = send(request);
+    http::Result result = sendForAnswer(request);
     AnnotationDownload download;
     if (!result.succeeded()) {
         download.error = result.failureText();

@@ -185,6 +185,9 @@ private:
     void setCustomParams(http::Request& request, const UserIdentity& identity) const;
     // Sends the request with the time-outs of the options, where they are set.
     http::Result send(http::Request request) const;
+    // send() for a JSON answer: a body refused for its size reads as an empty one, so it fails
+    // exactly as a reply that is no JSON object.
+    http::Result sendForAnswer(http::Request request) const;
     // Sends the request and turns its reply into an answer.
     Json answerOf(const http::Request& request, std::string_view tag) const;
     ServiceReply replyOf(const http::Request& request, std::string_view tag) const;
@@ -217,6 +220,8 @@ private:
 
 // Failures of a book file name or a region id from an answer that would leave its folder.
 inline constexpr const char* kUnsafeBookFileText = "Nama file buku tidak sah: ";
+// A book file that came longer than its announced size or than kBookSizeLimit.
+inline constexpr const char* kBookTooLargeText = "Berkas buku terlalu besar";
 inline constexpr const char* kUnsafeRegionIdText = "Id wilayah tidak sah: ";
 
 // Shown when a second instance of the same member starts.

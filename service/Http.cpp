@@ -3,10 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "service/Cancellation.h"
+#include "service/UrlEncoding.h"
 
 namespace library::http {
 
@@ -34,6 +38,11 @@ struct TransferState {
     CURL* handle = nullptr;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t uploaded = 0;
+    // The Content-Length of the reply now arriving, as its header says. libcurl itself ignores
+    // it beside a chunked encoding, where a body could otherwise run on past it.
+    std::optional<std::int64_t> announcedLength;
+    // Why the body was refused, once it was.
+    std::string bodyRefusal;
 };
 
 // Header lines must not smuggle in line breaks: a token or id from an answer could otherwise add
@@ -50,23 +59,66 @@ std::string headerLine(const Header& header) {
     return value.empty() ? name + ";" : name + ": " + value;
 }
 
+// Why a body that has reached `received` bytes may not go on, or empty text while it may.
+std::string bodyRefusal(std::int64_t received, std::optional<std::int64_t> announced,
+                        std::int64_t limit) {
+    if (announced && received > *announced) {
+        return "reply body longer than its Content-Length of " + std::to_string(*announced) +
+               " bytes";
+    }
+    if (received > limit || announced.value_or(0) > limit) {
+        return "reply body over the limit of " + std::to_string(limit) + " bytes";
+    }
+    return {};
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto& state = *static_cast<TransferState*>(user);
     state.lastActivity = Clock::now();
-    state.result->body.append(data, size * count);
-    return size * count;
+    const std::size_t length = size * count;
+    const auto received = static_cast<std::int64_t>(state.result->body.size() + length);
+    state.bodyRefusal = bodyRefusal(received, state.announcedLength, state.request->bodyLimit);
+    if (!state.bodyRefusal.empty()) {
+        return CURL_WRITEFUNC_ERROR;
+    }
+    state.result->body.append(data, length);
+    return length;
+}
+
+// The value of a Content-Length header line, when the line is one with a valid value.
+std::optional<std::int64_t> contentLength(std::string_view line) {
+    constexpr std::string_view kName = "content-length:";
+    if (line.size() < kName.size() ||
+        !std::ranges::equal(line.substr(0, kName.size()), kName, [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+        return std::nullopt;
+    }
+    std::string_view value = line.substr(kName.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (error != std::errc() || end != value.data() + value.size() || length < 0) {
+        return std::nullopt;
+    }
+    return length;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& state = *static_cast<TransferState*>(user);
     state.lastActivity = Clock::now();
     std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+        line.pop_back();
+    }
     if (line.starts_with("HTTP/")) {
-        while (!line.empty() &&
-               (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
-            line.pop_back();
-        }
+        // A new reply: a redirect's headers say nothing of the next one's body.
+        state.announcedLength.reset();
         state.result->statusLine = std::move(line);
+    } else if (const auto length = contentLength(line)) {
+        state.announcedLength = length;
     }
     return size * count;
 }
@@ -90,6 +142,11 @@ int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl
         }
     }
     return 0;
+}
+
+// The scheme the request may use: its own, or the URL's when it names none.
+std::string allowedScheme(const Request& request) {
+    return schemeOf(request.scheme.empty() ? request.url : request.scheme + "://");
 }
 
 long milliseconds(std::chrono::milliseconds value) {
@@ -147,6 +204,14 @@ Result perform(const Request& request) {
         return result;
     }
 
+    // One scheme for the request and all its redirects: never from https down to http, and
+    // never to the local disk or another protocol that an address in an answer might name.
+    const std::string scheme = allowedScheme(request);
+    if (scheme != "http" && scheme != "https") {
+        result.transportError = "Unsupported scheme: " + request.url;
+        return result;
+    }
+
     // Declared before the handles, which use them until they are released.
     TransferState state;
     state.result = &result;
@@ -167,9 +232,8 @@ Result perform(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    // Answers name their files with URLs: never let one reach the local disk or another scheme.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, scheme.c_str());
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty()) {
@@ -290,7 +354,13 @@ Result perform(const Request& request) {
                         static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
     }
 
-    if (done && !result.transportError) {
+    if (!state.bodyRefusal.empty()) {
+        result.bodyRefused = true;
+        result.transportError = state.bodyRefusal;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+        // Nothing of a refused body is kept.
+        result.body = std::string();
+    } else if (done && !result.transportError) {
         if (outcome != CURLE_OK) {
             result.transportError = errorBuffer[0] != '\0'
                                         ? std::string(errorBuffer)

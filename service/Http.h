@@ -9,6 +9,9 @@
 
 namespace library::http {
 
+// The largest reply body taken by default: no answer of the service comes near it.
+inline constexpr std::int64_t kAnswerSizeLimit = std::int64_t{64} << 20;
+
 struct Header {
     std::string name;
     std::string value;
@@ -45,6 +48,12 @@ struct Request {
     bool followRedirects = false;
     // Keeps cookies across the redirects of this one request (never beyond it).
     bool keepCookies = false;
+    // The one scheme ("http" or "https") the request and its redirects may use; empty for the
+    // scheme of `url`. An address of any other scheme fails without being contacted.
+    std::string scheme;
+    // A body longer than this, or longer than the reply's own Content-Length, ends the transfer
+    // as it arrives: without a Content-Length nothing else would stop an endless reply.
+    std::int64_t bodyLimit = kAnswerSizeLimit;
     // Called on the requesting thread, often (as data arrives, and at least once a second while
     // it waits), with the bytes of a 2xx reply's body so far and its announced size, 0 when it
     // announced none. Never for a redirect's or an error's body.
@@ -60,6 +69,9 @@ struct Result {
     std::string statusLine;
     std::string body;
     bool cancelled = false;
+    // The body broke the request's bodyLimit or its Content-Length: transportError says how,
+    // status is the reply's and the body is empty.
+    bool bodyRefused = false;
 
     bool succeeded() const noexcept { return !transportError && status >= 200 && status < 300; }
     // Why the request failed: the transport error, or the status line of a reply outside 2xx.

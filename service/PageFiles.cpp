@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "pages/ContentPolicy.h"
+#include "service/PrivateFiles.h"
 
 namespace library::page_files {
 
@@ -34,6 +35,7 @@ void write(const std::string& dataPath, std::string_view fileName, std::string_v
     if (!out) {
         throw std::runtime_error("cannot write " + file.string());
     }
+    private_files::restrictFile(file);
 }
 
 std::string read(const std::string& dataPath, std::string_view fileName) {

@@ -73,7 +73,7 @@ Json TFoliraLib::RegistrationRequest(const std::string& data, const std::string&
         request.multipart.push_back({name, std::move(*bytes), pictureContentType(file),
                                      std::string(fileName.begin(), fileName.end())});
     }
-    const http::Result result = send(request);
+    const http::Result result = sendForAnswer(request);
     if (!result.succeeded()) {
         return ErrorAnswer("", result.failureText());
     }
@@ -82,7 +82,7 @@ Json TFoliraLib::RegistrationRequest(const std::string& data, const std::string&
 }
 
 Json TFoliraLib::regionList(const std::string& path) const {
-    const http::Result result = send(newRequest(path, HeaderSet::None, UserIdentity{}));
+    const http::Result result = sendForAnswer(newRequest(path, HeaderSet::None, UserIdentity{}));
     if (!result.succeeded()) {
         return ErrorAnswer("", result.failureText());
     }

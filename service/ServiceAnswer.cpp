@@ -1,6 +1,53 @@
 #include "service/ServiceAnswer.h"
 
+#include "service/Http.h"
+
 namespace library {
+
+namespace {
+
+// Builds the answer as Json::parse does, and stops the parse at the first container nested
+// deeper than kAnswerDepthLimit. The parser keeps its own nesting on the heap, but what it builds
+// does not stay harmless: copying, comparing or writing out an answer recurses once per level.
+// (Json::parse's callback sees the depth too, but its parser scans an array's elements again
+// after each object in it: 3.5 s instead of 0.1 s for a 13 MB list of 100,000 books.)
+class DepthBoundedBuilder {
+public:
+    explicit DepthBoundedBuilder(Json& root) : dom_(root, false) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return dom_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool start_object(std::size_t size) { return deeper() && dom_.start_object(size); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) { return deeper() && dom_.start_array(size); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& failure) {
+        return dom_.parse_error(position, token, failure);
+    }
+
+private:
+    bool deeper() { return ++depth_ <= kAnswerDepthLimit; }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    int depth_ = 0;
+};
+
+}  // namespace
 
 Json ErrorAnswer(std::string_view tag, std::string_view failureText) {
     Json answer = Json::object();
@@ -10,8 +57,19 @@ Json ErrorAnswer(std::string_view tag, std::string_view failureText) {
 }
 
 bool parseJsonObject(const std::string& text, Json& answer) {
-    Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    if (static_cast<std::int64_t>(text.size()) > http::kAnswerSizeLimit) {
+        return false;
+    }
+    Json parsed;
+    DepthBoundedBuilder builder(parsed);
+    try {
+        if (!Json::sax_parse(text, &builder)) {
+            return false;
+        }
+    } catch (const Json::exception&) {
+        return false;
+    }
+    if (!parsed.is_object()) {
         return false;
     }
     answer = std::move(parsed);

@@ -25,7 +25,11 @@ struct ServiceReply {
     bool delivered = false;
 };
 
-// True when the text parses as one JSON object.
+// The most containers an answer may nest, the outermost one included.
+inline constexpr int kAnswerDepthLimit = 64;
+
+// True when the text parses as one JSON object of at most kAnswerDepthLimit levels and
+// http::kAnswerSizeLimit bytes.
 bool parseJsonObject(const std::string& text, Json& answer);
 
 // The reply as an answer. A reply that is not a JSON object, or (when a code is required) has no

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "BuildSettings.h"
 
 namespace library {
+
+// The largest book file taken: no book of the catalogue comes near it.
+inline constexpr std::int64_t kBookSizeLimit = std::int64_t{2} << 30;
 
 // Where the service context talks to and where it keeps its data folder. The client always uses
 // the defaults (the build settings and the member's application-data folder); tests pass their
@@ -24,6 +28,8 @@ struct ServiceOptions {
         std::optional<std::chrono::milliseconds> total;
     };
     Timeouts timeouts;
+    // A book file longer than this fails as it arrives (tests lower it).
+    std::int64_t bookSizeLimit = kBookSizeLimit;
 };
 
 }  // namespace library

@@ -25,6 +25,7 @@ http::Request TFoliraLib::newRequest(const std::string& path, HeaderSet headers,
                                      const UserIdentity& identity) const {
     http::Request request;
     request.url = options_.baseUrl + path;
+    request.scheme = schemeOf(options_.baseUrl);
     request.caFile = options_.caFile;
     const std::string clientId(build_settings::ClientId);
     switch (headers) {
@@ -63,21 +64,31 @@ http::Result TFoliraLib::send(http::Request request) const {
     return http::perform(request);
 }
 
+http::Result TFoliraLib::sendForAnswer(http::Request request) const {
+    http::Result result = send(std::move(request));
+    if (result.bodyRefused) {
+        result.transportError.reset();
+    }
+    return result;
+}
+
 Json TFoliraLib::answerOf(const http::Request& request, std::string_view tag) const {
     return replyOf(request, tag).answer;
 }
 
 ServiceReply TFoliraLib::replyOf(const http::Request& request, std::string_view tag) const {
-    const http::Result result = send(request);
+    const http::Result result = sendForAnswer(request);
     if (!result.succeeded()) {
         return {ErrorAnswer(tag, result.failureText()), false};
     }
-    Json answer = parseAnswer(tag, result.body);
-    // parseAnswer stands in a failed answer of its own for a body that is not a JSON answer.
-    Json parsed;
-    const bool delivered = parseJsonObject(result.body, parsed) && parsed.contains("code") &&
-                           !parsed["code"].is_null();
-    return {std::move(answer), delivered};
+    Json answer;
+    if (!parseJsonObject(result.body, answer)) {
+        return {ErrorAnswer(tag, kNotJsonObjectText), false};
+    }
+    if (!answer.contains("code") || answer["code"].is_null()) {
+        return {ErrorAnswer(tag, kNoCodeText), false};
+    }
+    return {std::move(answer), true};
 }
 
 http::Request TFoliraLib::formRequest(const std::string& path, HeaderSet headers,
@@ -128,7 +139,7 @@ std::optional<Json> TFoliraLib::checkAppVersionRequest() const {
                                    {"os", std::string(kOs)},
                                    {"versi", std::to_string(build_settings::AppVersionCode)}});
     request.readTimeout = std::chrono::milliseconds(30'000);
-    const http::Result result = send(request);
+    const http::Result result = sendForAnswer(request);
     if (!result.succeeded()) {
         return ErrorAnswer(kTag, result.failureText());
     }

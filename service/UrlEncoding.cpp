@@ -121,6 +121,11 @@ bool hasDotSegment(std::string_view text) {
     }
 }
 
+std::string schemeOf(std::string_view url) {
+    const std::size_t end = url.find("://");
+    return end == std::string_view::npos ? std::string() : lowered(std::string(url.substr(0, end)));
+}
+
 bool sameOrigin(const std::string& first, const std::string& second) {
     const auto a = originOf(first);
     const auto b = originOf(second);

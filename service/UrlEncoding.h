@@ -23,6 +23,9 @@ std::string pathText(std::string_view text);
 // would name something outside the folder it is meant for.
 bool hasDotSegment(std::string_view text);
 
+// The URL's scheme in lower case ("https"), or empty text when it names none.
+std::string schemeOf(std::string_view url);
+
 // True when both URLs have the same scheme, host and port (default ports filled in).
 bool sameOrigin(const std::string& first, const std::string& second);
 

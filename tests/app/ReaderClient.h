@@ -35,6 +35,9 @@ public:
                           const std::string& folderPrefix = "reader-run",
                           std::chrono::milliseconds waitLimit = kPatience)
         : ClientRun(baseUrl, folderPrefix, waitLimit) {}
+    explicit ReaderClient(ServiceOptions options, const std::string& folderPrefix = "reader-run",
+                          std::chrono::milliseconds waitLimit = kPatience)
+        : ClientRun(std::move(options), folderPrefix, waitLimit) {}
 
     Reader& reader() const { return main().reader(); }
     const ReaderToolbar& toolbar() const { return main().toolbar(); }

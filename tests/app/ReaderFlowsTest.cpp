@@ -526,14 +526,17 @@ TEST_F(ReaderFlowTest, RealBooksOpenAndGoBackWithTheirPageAndPassage) {
 // Faults of the service: each suite runs its own service with the faults named.
 class FaultyServiceTest : public ::testing::Test {
 protected:
-    void start(std::vector<std::string> faults) {
+    void start(std::vector<std::string> faults, std::int64_t bookSizeLimit = kBookSizeLimit) {
         std::vector<std::string> arguments;
         for (const std::string& fault : faults) {
             arguments.push_back("--fault");
             arguments.push_back(fault);
         }
         service = std::make_unique<ServiceProcess>(arguments);
-        client = std::make_unique<ReaderClient>(service->baseUrl());
+        ServiceOptions options;
+        options.baseUrl = service->baseUrl();
+        options.bookSizeLimit = bookSizeLimit;
+        client = std::make_unique<ReaderClient>(options);
         ASSERT_TRUE(client->startAndShowLogin());
         ASSERT_TRUE(client->logInToHomePage(DemoEmail, DemoPassword));
         client->reader().setRetryPolicy({{10ms, 10ms}, 5s});
@@ -558,16 +561,19 @@ TEST_F(FaultyServiceTest, AFailedDownloadSaysWhyAndShowsTheDetailPageAgain) {
     struct Case {
         std::string fault;
         std::string expected;
+        std::int64_t bookSizeLimit = kBookSizeLimit;
     };
     const std::vector<Case> cases = {
         {"/pc/flr/*:status:404", "Jaringan Error dengan Status : 404"},
         {"/pc/flr/*:drop", "Request Error #671: "},
         // Bytes that are no PDF: the loan granted for them goes straight back.
         {"/pc/flr/*:not-json", "Error Exception #1287 : "},
+        // A book longer than a book may be (the limit lowered below the demo book's size).
+        {"", std::string("Request Error #671: ") + kBookTooLargeText + " (", 1024},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        start({c.fault});
+        SCOPED_TRACE(c.fault.empty() ? "a book over the size limit" : c.fault);
+        start(c.fault.empty() ? std::vector<std::string>{} : std::vector{c.fault}, c.bookSizeLimit);
         ASSERT_TRUE(client->showDetail(id));
         client->send("baca", {id}, BrowserViewId::Chromium3);
         ASSERT_TRUE(waitUntil([&] { return !client->dialogs.texts().empty(); }, kPatience));

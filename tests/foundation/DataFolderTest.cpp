@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include "BuildSettings.h"
 #include "service/DataFolder.h"
 #include "service/FoliraLib.h"
+#include "service/PageFiles.h"
+#include "service/StyleRewrite.h"
 #include "tests/foundation/LockHolderProcess.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/RecordingDialogs.h"
@@ -97,6 +100,34 @@ TEST_F(DataFolder, FreshStartCreatesMissingParentsAndExtractsEveryPageAsset) {
     const std::string style = readFile(folder / "css/style.css");
     EXPECT_NE(style.find("[WARNA_BUTTON_LOGIN]"), std::string::npos);
     EXPECT_NE(style.find("[WARNA_HOVER_BUTTON_LOGIN]"), std::string::npos);
+}
+
+// Nobody but the member reads the pages, whatever the process's umask lets files be created as.
+TEST_F(DataFolder, OnlyItsOwnerCanOpenItOrReadItsFiles) {
+    struct OpenUmask {
+        const mode_t previous = ::umask(0);
+        ~OpenUmask() { ::umask(previous); }
+    } const openUmask;
+    const TFoliraLib service(dialogs, options());
+    ASSERT_TRUE(dialogs.shown().empty()) << dialogs.texts().front();
+    page_files::write(service.DataPath(), "index.html", "<html></html>");
+    const fs::path folder = u8path(service.DataPath());
+    style_rewrite::rewriteFile(folder / "css/style.css", {{"[WARNA_BUTTON_LOGIN]", "#123456"}});
+
+    const auto mode = [](const fs::path& path) {
+        return static_cast<unsigned>(fs::symlink_status(path).permissions());
+    };
+    EXPECT_EQ(mode(folder), 0700u);
+    std::size_t files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory()) {
+            EXPECT_EQ(mode(entry.path()), 0700u) << std::oct << mode(entry.path()) << entry.path();
+        } else {
+            ++files;
+            EXPECT_EQ(mode(entry.path()), 0600u) << std::oct << mode(entry.path()) << entry.path();
+        }
+    }
+    EXPECT_GT(files, std::size(kPageAssets));
 }
 
 // At start-up the folder is re-created on a thread of its own; whoever reads it waits first.

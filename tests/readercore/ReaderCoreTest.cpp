@@ -173,6 +173,10 @@ TEST(ReaderDocuments, SavedAnnotationsAreUsedOnlyWhenTheyAreThisBooksUtf8Documen
         {"no data", R"({"id_konten":"7"})", false},
         {"Latin-1 bytes", "{\"id_konten\":\"7\",\"data\":[{\"text\":\"\xE9\"}]}", false},
         {"empty", "", false},
+        {"50,000 deep",
+         R"({"id_konten":"7","data":[)" + std::string(50'000, '[') + std::string(50'000, ']') +
+             "]}",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

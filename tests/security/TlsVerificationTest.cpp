@@ -110,6 +110,11 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// The key of the second authority's own certificate, beside it.
+std::string otherCaKey() {
+    return (fs::path(testCertificates().otherCaFile).parent_path() / "other.key").string();
+}
+
 class TlsVerification : public ServiceTest {
 protected:
     const TestCertificates& pki = testCertificates();
@@ -145,20 +150,40 @@ TEST_F(TlsVerification, EveryRequestKindRefusesAnUntrustedPeer) {
 
 // The book file follows redirects: a hop to an untrusted peer fails like a direct request.
 TEST_F(TlsVerification, ARedirectToAnUntrustedPeerFails) {
-    server.reply({.status = 302,
-                  .reason = "Found",
-                  .headers = {{"Location", secure.baseUrl() + "/pc/flr/buku.pdf"}},
-                  .body = ""});
-    const auto trusting = makeService(server.baseUrl(), pki.caFile);
-    const BookDownload trusted = trusting->BookFileRequest("buku.pdf");
-    EXPECT_FALSE(trusted.failed()) << trusted.error;
-    ASSERT_EQ(secure.requests().size(), 1u);
+    LoopbackHttpServer target{pki.server};
+    target.reply({.body = "%PDF-1.4"});
+    // A peer whose certificate no authority the client was given has signed.
+    LoopbackHttpServer untrusted{TlsIdentity{pki.otherCaFile, otherCaKey()}};
+    const auto trusting = makeService(secure.baseUrl(), pki.caFile);
+    for (const auto* hop : {&target, &untrusted}) {
+        secure.reply({.status = 302,
+                      .reason = "Found",
+                      .headers = {{"Location", hop->baseUrl() + "/pc/flr/buku.pdf"}},
+                      .body = ""});
+        const BookDownload book = trusting->BookFileRequest("buku.pdf");
+        EXPECT_EQ(book.failed(), hop == &untrusted) << book.error;
+    }
+    EXPECT_EQ(target.requests().size(), 1u);
+    EXPECT_TRUE(untrusted.requests().empty());
+}
 
-    const auto untrusting = makeService(server.baseUrl(), pki.otherCaFile);
-    const BookDownload refused = untrusting->BookFileRequest("buku.pdf");
-    EXPECT_TRUE(refused.failed());
-    EXPECT_NE(refused.error.find("certificate"), std::string::npos) << refused.error;
-    EXPECT_EQ(secure.requests().size(), 1u);
+// Every address keeps to the service's scheme: a redirect from https down to http, or an
+// address in an answer with another scheme, fails before anything is sent there.
+TEST_F(TlsVerification, NothingLeavesTheServicesScheme) {
+    server.reply({.body = "%PDF-1.4"});
+    const auto overTls = makeService(secure.baseUrl(), pki.caFile);
+    secure.reply({.status = 302,
+                  .reason = "Found",
+                  .headers = {{"Location", server.baseUrl() + "/pc/flr/buku.pdf"}},
+                  .body = ""});
+    EXPECT_TRUE(overTls->BookFileRequest("buku.pdf").failed());
+    secure.reply({.body = kReply});
+    EXPECT_FALSE(overTls->AnnotationFileRequest(server.baseUrl() + "/a/7.json").fetched());
+    EXPECT_TRUE(server.requests().empty());
+
+    const auto plain = makeService(server.baseUrl(), pki.caFile);
+    EXPECT_FALSE(plain->AnnotationFileRequest(secure.baseUrl() + "/a/7.json").fetched());
+    EXPECT_EQ(secure.requests().size(), 1u) << "only the redirect";
 }
 
 // Nothing outside the build settings changes what the client trusts: not the variables other

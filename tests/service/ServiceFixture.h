@@ -66,6 +66,11 @@ protected:
         ServiceOptions options;
         options.baseUrl = std::move(baseUrl);
         options.caFile = std::move(caFile);
+        return makeService(std::move(options));
+    }
+
+    // A service context with these options and a data folder of its own.
+    std::unique_ptr<TFoliraLib> makeService(ServiceOptions options) {
         options.dataFolderParent =
             (IsolatedEnvironment::current().root() / "service" /
              ::testing::UnitTest::GetInstance()->current_test_info()->name() /

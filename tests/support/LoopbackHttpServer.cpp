@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/IsolatedEnvironment.h"
@@ -133,6 +134,31 @@ std::optional<RawRequest> readRequest(Channel& channel) {
         request.body.append(buffer, n);
     }
     return request;
+}
+
+std::string chunkOf(std::string_view data) {
+    std::ostringstream size;
+    size << std::hex << data.size();
+    return size.str() + "\r\n" + std::string(data) + "\r\n";
+}
+
+// The body, then the filler until the client goes away or the cap is reached.
+void streamEndlessly(Channel& channel, const ScriptedReply& reply,
+                     std::atomic<std::size_t>& bodyBytesSent) {
+    const std::string filler = chunkOf(reply.endless);
+    bool open = reply.body.empty() || channel.write(chunkOf(reply.body));
+    std::size_t sent = reply.body.size();
+    bodyBytesSent += sent;
+    while (open && sent < kEndlessCap) {
+        open = channel.write(filler);
+        if (open) {
+            bodyBytesSent += reply.endless.size();
+            sent += reply.endless.size();
+        }
+    }
+    if (open) {
+        channel.write("0\r\n\r\n");
+    }
 }
 
 }  // namespace
@@ -274,7 +300,9 @@ void LoopbackHttpServer::serve(int socket) {
                 if (!reply.reason.empty()) {
                     head += " " + reply.reason;
                 }
-                if (!reply.withoutLength) {
+                if (!reply.endless.empty()) {
+                    head += "\r\nTransfer-Encoding: chunked";
+                } else if (!reply.withoutLength) {
                     head += "\r\nContent-Length: " + std::to_string(reply.body.size());
                 }
                 head += "\r\nConnection: close\r\n";
@@ -283,7 +311,9 @@ void LoopbackHttpServer::serve(int socket) {
                 }
                 head += "\r\n";
                 open = channel.write(head);
-                if (reply.trickle.count() > 0) {
+                if (open && !reply.endless.empty()) {
+                    streamEndlessly(channel, reply, bodyBytesSent_);
+                } else if (reply.trickle.count() > 0) {
                     for (std::size_t i = 0; open && i < reply.body.size(); ++i) {
                         open = waitOrStop(reply.trickle) &&
                                channel.write(std::string_view(reply.body).substr(i, 1));
@@ -295,8 +325,8 @@ void LoopbackHttpServer::serve(int socket) {
                         reply.paused();
                         channel.write(body.substr(first));
                     }
-                } else if (open) {
-                    channel.write(reply.body);
+                } else if (open && channel.write(reply.body)) {
+                    bodyBytesSent_ += reply.body.size();
                 }
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -47,7 +48,13 @@ struct ScriptedReply {
     // and sends the rest once it has returned.
     std::size_t pauseAt = 0;
     std::function<void()> paused{};
+    // Sends the body as the first chunk of a chunked reply (no Content-Length of its own), then
+    // this filler again and again until the client goes away. Past kEndlessCap bytes the reply
+    // ends, so a client that never lets go still ends its test.
+    std::string endless{};
 };
+
+inline constexpr std::size_t kEndlessCap = std::size_t{160} << 20;
 
 struct TlsIdentity {
     std::string certificateFile;
@@ -74,6 +81,8 @@ public:
     std::string baseUrl() const;
 
     std::vector<RawRequest> requests() const;
+    // The bytes of reply bodies written to the clients so far, over all requests.
+    std::size_t bodyBytesSent() const noexcept { return bodyBytesSent_.load(); }
     // Waits until at least this many requests have arrived.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
@@ -90,6 +99,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     Handler handler_;
+    std::atomic<std::size_t> bodyBytesSent_ = 0;
     std::vector<RawRequest> requests_;
     std::vector<int> openSockets_;
     std::vector<std::thread> workers_;
