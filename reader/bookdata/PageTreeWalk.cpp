@@ -74,7 +74,7 @@ WalkEnd walkPageTree(QPDF& file, const PageVisit& visit) {
     }
     QPDFObjectHandle count = root.getKey("/Count");
     return count.isInteger() && count.getIntValue() != pages ? WalkEnd::CountMismatch
-                                                              : WalkEnd::Whole;
+                                                             : WalkEnd::Whole;
 }
 
 WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit) {

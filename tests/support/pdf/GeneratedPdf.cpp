@@ -111,4 +111,88 @@ QByteArray bodyTextBook(const BodyText& text) {
     return FixturePdf(bodyTextPages(text), font).bytes();
 }
 
+QByteArray rawPdf(const QList<QByteArray>& objects) {
+    QByteArray file = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    offsets.reserve(objects.size());
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        offsets.append(file.size());
+        file += QByteArray::number(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+    }
+    const qsizetype table = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    return file;
+}
+
+namespace {
+
+QByteArray reference(qsizetype object) {
+    return QByteArray::number(object) + " 0 R";
+}
+
+QByteArray pageUnder(qsizetype parent) {
+    return "<< /Type /Page /Parent " + reference(parent) + " /MediaBox [0 0 200 200] >>";
+}
+
+}  // namespace
+
+QByteArray deepPageTreeBook(int levels) {
+    // 1 catalog, 2 .. levels + 1 the nodes, then the page.
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int node = 2; node <= levels + 1; ++node) {
+        objects.append("<< /Type /Pages /Kids [" + reference(node + 1) + "] /Count 1" +
+                       (node > 2 ? " /Parent " + reference(node - 1) : QByteArray()) + " >>");
+    }
+    objects.append(pageUnder(levels + 1));
+    return rawPdf(objects);
+}
+
+QByteArray sharedPageTreeBook(int fanOut, int levels) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    long long below = 1;
+    for (int level = 0; level < levels; ++level) {
+        below *= fanOut;
+    }
+    for (int node = 2; node <= levels + 1; ++node) {
+        QByteArray kids;
+        for (int kid = 0; kid < fanOut; ++kid) {
+            kids += reference(node + 1) + ' ';
+        }
+        objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(below) +
+                       " >>");
+        below /= fanOut;
+    }
+    objects.append(pageUnder(levels + 1));
+    return rawPdf(objects);
+}
+
+QByteArray pageCountLieBook(long long claimed) {
+    return rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(claimed) + " >>",
+                   pageUnder(2)});
+}
+
+QByteArray longOutlineBook(int entries) {
+    // 1 catalog, 2 pages, 3 the page, 4 the outline, then its entries.
+    constexpr qsizetype kFirst = 5;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageUnder(2),
+                              "<< /Type /Outlines /First " + reference(kFirst) + " /Last " +
+                                  reference(kFirst + entries - 1) + " /Count " +
+                                  QByteArray::number(entries) + " >>"};
+    objects.reserve(kFirst + entries);
+    for (qsizetype entry = kFirst; entry < kFirst + entries; ++entry) {
+        objects.append(
+            "<< /Title (e) /Parent 4 0 R /Dest [3 0 R /Fit]" +
+            (entry + 1 < kFirst + entries ? " /Next " + reference(entry + 1) : QByteArray()) +
+            " >>");
+    }
+    return rawPdf(objects);
+}
+
 }  // namespace library::testing

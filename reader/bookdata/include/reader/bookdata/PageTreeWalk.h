@@ -4,7 +4,10 @@
 // an explicit stack, so a deep file cannot exhaust the thread's stack, and with limits on depth
 // and count far above any real book's, so a hostile file ends in milliseconds. Written in C++17
 // with qpdf's objects and no Qt: the fuzz build compiles qpdf's headers only as C++17.
+// qpdf's headers warn unless told which of their old smart pointer they may leave out: all of it.
+#ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4
+#endif
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
