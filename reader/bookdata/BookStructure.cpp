@@ -1,12 +1,20 @@
 #include "reader/bookdata/BookStructure.h"
 
+#include "reader/bookdata/PageTreeWalk.h"
+
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <array>
+#include <cstdlib>
 #include <exception>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
-
-#include "reader/bookdata/PageTreeWalk.h"
+#include <vector>
 
 namespace library {
 
@@ -25,6 +33,92 @@ constexpr std::array<std::pair<BookFault, std::string_view>, 6> kWords{{
 bool hasPdfHeader(std::string_view bytes) {
     return bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos;
 }
+
+// Reads the objects of the page tree and the outline one at a time. qpdf parses every object of
+// an object stream as soon as one of them is wanted: on a long book whose pages share their
+// streams with thousands of link annotations that is most of the file, and most of the check's
+// time. Here a compressed object is parsed alone from its stream's decompressed text; anything
+// else is resolved by qpdf as usual.
+class SingleObjects {
+public:
+    explicit SingleObjects(QPDF& file) : file_(file), xref_(file.getXRefTable()) {}
+
+    QPDFObjectHandle read(QPDFObjectHandle reference) {
+        const auto entry = xref_.find(reference.getObjGen());
+        if (entry == xref_.end() || entry->second.getType() != 2) {
+            return reference;
+        }
+        const Stream& stream = streamNumbered(entry->second.getObjStreamNumber());
+        const auto index = static_cast<std::size_t>(entry->second.getObjStreamIndex());
+        if (index >= stream.ids.size() || stream.ids[index] != reference.getObjectID()) {
+            return reference;  // not where the table says: qpdf sorts it out
+        }
+        const std::size_t start = stream.starts[index];
+        const std::size_t end =
+            index + 1 < stream.starts.size() ? stream.starts[index + 1] : stream.text.size();
+        return QPDFObjectHandle::parse(&file_, stream.text.substr(start, end - start),
+                                       "object in a stream");
+    }
+
+private:
+    struct Stream {
+        std::string text;
+        std::vector<int> ids;
+        std::vector<std::size_t> starts;  // in text, in the stream's order
+    };
+
+    const Stream& streamNumbered(int number) {
+        const auto known = streams_.find(number);
+        if (known != streams_.end()) {
+            return known->second;
+        }
+        QPDFObjectHandle object = file_.getObjectByID(number, 0);
+        if (!object.isStream()) {
+            throw std::runtime_error("no object stream");
+        }
+        QPDFObjectHandle dictionary = object.getDict();
+        QPDFObjectHandle count = dictionary.getKey("/N");
+        QPDFObjectHandle first = dictionary.getKey("/First");
+        if (!count.isInteger() || !first.isInteger()) {
+            throw std::runtime_error("an object stream without its counts");
+        }
+        const std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_generalized);
+        Stream stream;
+        stream.text.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        const long long objects = count.getIntValue();
+        const long long offset = first.getIntValue();
+        if (objects < 0 || offset < 0 || offset > static_cast<long long>(stream.text.size()) ||
+            objects > offset) {
+            throw std::runtime_error("an object stream's counts out of its bounds");
+        }
+        // The header: pairs of object number and offset from /First, in increasing order.
+        const std::string header = stream.text.substr(0, static_cast<std::size_t>(offset));
+        const char* cursor = header.c_str();
+        std::size_t previous = 0;
+        for (long long read = 0; read < objects; ++read) {
+            char* end = nullptr;
+            const long id = std::strtol(cursor, &end, 10);
+            const char* const afterId = end;
+            const long long at = std::strtoll(afterId, &end, 10);
+            if (afterId == cursor || end == afterId || id <= 0 || at < 0) {
+                throw std::runtime_error("an object stream's header unreadable");
+            }
+            const auto start = static_cast<std::size_t>(offset + at);
+            if (start < previous || start > stream.text.size()) {
+                throw std::runtime_error("an object stream's offsets out of order");
+            }
+            stream.ids.push_back(static_cast<int>(id));
+            stream.starts.push_back(start);
+            previous = start;
+            cursor = end;
+        }
+        return streams_.emplace(number, std::move(stream)).first->second;
+    }
+
+    QPDF& file_;
+    std::map<QPDFObjGen, QPDFXRefEntry> xref_;
+    std::map<int, Stream> streams_;
+};
 
 }  // namespace
 
@@ -61,11 +155,16 @@ BookFault structureFault(QPDF& file, const char* data, std::size_t size) {
     try {
         file.setSuppressWarnings(true);
         file.processMemoryFile("book", data, size);
-        if (walkPageTree(file, [](QPDFObjectHandle, const std::vector<QPDFObjectHandle>&) {}) !=
+        SingleObjects objects(file);
+        const ObjectReader read = [&objects](QPDFObjectHandle reference) {
+            return objects.read(reference);
+        };
+        if (walkPageTree(
+                file, [](QPDFObjectHandle, const std::vector<QPDFObjectHandle>&) {}, read) !=
             WalkEnd::Whole) {
             return BookFault::Damaged;
         }
-        if (walkOutline(file, [](QPDFObjectHandle, int) {}) != WalkEnd::Whole) {
+        if (walkOutline(file, [](QPDFObjectHandle, int) {}, read) != WalkEnd::Whole) {
             return BookFault::Damaged;
         }
         return BookFault::None;

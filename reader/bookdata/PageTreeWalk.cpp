@@ -15,7 +15,7 @@ bool claimsMoreThan(QPDFObjectHandle node, long long limit) {
 
 }  // namespace
 
-WalkEnd walkPageTree(QPDF& file, const PageVisit& visit) {
+WalkEnd walkPageTree(QPDF& file, const PageVisit& visit, const ObjectReader& read) {
     QPDFObjectHandle root = file.getRoot().getKey("/Pages");
     if (!root.isDictionary()) {
         return WalkEnd::Whole;
@@ -30,7 +30,8 @@ WalkEnd walkPageTree(QPDF& file, const PageVisit& visit) {
     long long pages = 0;
 
     // A node opens a level below the current one; anything else with a dictionary is a page.
-    const auto enter = [&](QPDFObjectHandle item) {
+    const auto enter = [&](QPDFObjectHandle reference) {
+        QPDFObjectHandle item = read && reference.isIndirect() ? read(reference) : reference;
         if (!item.isDictionary()) {
             return WalkEnd::Whole;  // skipped, as the PDF library skips it
         }
@@ -42,7 +43,7 @@ WalkEnd walkPageTree(QPDF& file, const PageVisit& visit) {
             visit(item, ancestors);
             return WalkEnd::Whole;
         }
-        if (item.isIndirect() && !nodes.insert(item.getObjGen()).second) {
+        if (reference.isIndirect() && !nodes.insert(reference.getObjGen()).second) {
             return WalkEnd::Repeated;
         }
         if (static_cast<int>(levels.size()) >= BookLimits::deepestPageTree) {
@@ -77,7 +78,7 @@ WalkEnd walkPageTree(QPDF& file, const PageVisit& visit) {
                                                              : WalkEnd::Whole;
 }
 
-WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit) {
+WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit, const ObjectReader& read) {
     QPDFObjectHandle outlines = file.getRoot().getKey("/Outlines");
     if (!outlines.isDictionary()) {
         return WalkEnd::Whole;
@@ -88,8 +89,13 @@ WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit) {
     long long entries = 0;
     bool cutShort = false;
     while (!chain.empty()) {
-        QPDFObjectHandle item = chain.back();
-        if (!item.isDictionary() || (item.isIndirect() && !seen.insert(item.getObjGen()).second)) {
+        QPDFObjectHandle reference = chain.back();
+        if (reference.isIndirect() && !seen.insert(reference.getObjGen()).second) {
+            chain.pop_back();
+            continue;
+        }
+        QPDFObjectHandle item = read && reference.isIndirect() ? read(reference) : reference;
+        if (!item.isDictionary()) {
             chain.pop_back();
             continue;
         }

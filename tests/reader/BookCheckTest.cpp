@@ -59,21 +59,31 @@ Verdict checked(const BookCheckProgram& program, const QByteArray& bytes) {
     return verdict;
 }
 
-QByteArray userPasswordBook() {
+// The bytes rewritten by qpdf with these arguments.
+QByteArray throughQpdf(const QByteArray& bytes, const QStringList& arguments) {
     QTemporaryDir dir;
-    QFile plain(dir.filePath(QStringLiteral("plain.pdf")));
-    EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.write(bodyTextBook({.pages = 1}));
-    plain.close();
-    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    QFile in(dir.filePath(QStringLiteral("in.pdf")));
+    EXPECT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(bytes);
+    in.close();
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"),
-               {QStringLiteral("--encrypt"), QStringLiteral("baca"), QStringLiteral("pemilik"),
-                QStringLiteral("256"), QStringLiteral("--"), plain.fileName(), locked});
+    qpdf.start(QStringLiteral("qpdf"), QStringList(arguments) << in.fileName() << out);
     EXPECT_TRUE(qpdf.waitForFinished(60000)) << "qpdf (Debian package qpdf) did not run";
-    QFile file(locked);
+    QFile file(out);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
+}
+
+QByteArray userPasswordBook() {
+    return throughQpdf(bodyTextBook({.pages = 1}),
+                       {QStringLiteral("--encrypt"), QStringLiteral("baca"),
+                        QStringLiteral("pemilik"), QStringLiteral("256"), QStringLiteral("--")});
+}
+
+// The objects packed in compressed object streams, as most books since PDF 1.5 have them.
+QByteArray inObjectStreams(const QByteArray& bytes) {
+    return throughQpdf(bytes, {QStringLiteral("--object-streams=generate")});
 }
 
 struct BookCase {
@@ -90,7 +100,16 @@ TEST(BookCheckProgram, RefusesHostileBooksOfItsOwnAccordAndPassesOrdinaryOnes) {
         {"a root claiming a million pages", pageCountLieBook(1000000), "damaged"},
         {"a root claiming two pages for one", pageCountLieBook(2), "damaged"},
         {"an outline of 1,000,000 entries", longOutlineBook(1000000), "damaged"},
+        {"a page tree 1,025 deep in object streams", inObjectStreams(deepPageTreeBook(1025)),
+         "damaged"},
+        {"a million pages in object streams", inObjectStreams(sharedPageTreeBook(10, 6)),
+         "damaged"},
+        {"an outline of 100,000 entries in object streams",
+         inObjectStreams(longOutlineBook(100000)), "damaged"},
         {"a book written by Qt", bodyTextBook({.pages = 3}), "ok"},
+        {"a book in object streams", inObjectStreams(bodyTextBook({.pages = 3})), "ok"},
+        {"an outline of 1,000 entries in object streams", inObjectStreams(longOutlineBook(1000)),
+         "ok"},
         {"a page tree 200 deep", deepPageTreeBook(200), "ok"},
         {"ten pages from shared nodes", sharedPageTreeBook(10, 1), "ok"},
         {"an outline of 10,000 entries", longOutlineBook(10000), "ok"},

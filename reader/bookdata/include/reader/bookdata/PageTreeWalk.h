@@ -42,12 +42,14 @@ enum class WalkEnd {
 // exceptions pass through.
 using PageVisit =
     std::function<void(QPDFObjectHandle page, const std::vector<QPDFObjectHandle>& ancestors)>;
-WalkEnd walkPageTree(QPDF& file, const PageVisit& visit);
+// How a walk reads the object a reference leads to; without one, qpdf resolves it.
+using ObjectReader = std::function<QPDFObjectHandle(QPDFObjectHandle reference)>;
+WalkEnd walkPageTree(QPDF& file, const PageVisit& visit, const ObjectReader& read = {});
 
 // Calls `visit` for every outline entry in reading order, with its depth (0 for the top level).
 // An entry met again (a loop of /Next or /First) ends the chain it was met in; past the depth
 // limit the deeper entries are not visited, past the count limit the walk stops.
 using OutlineVisit = std::function<void(QPDFObjectHandle entry, int depth)>;
-WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit);
+WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit, const ObjectReader& read = {});
 
 }  // namespace library
