@@ -526,7 +526,8 @@ void borrowToFirstPage(benchmark::State& state, const BookCheckProgram& check) {
             benchmark::DoNotOptimize(image.constBits());
             bare += static_cast<double>(bareTimer.nsecsElapsed()) / 1e9;
         }
-        window.reader().returnAllBooks([] {});
+        // Returned by hand: returnAllBooks is the logout's, after which no "BACA" is heard.
+        window.reader().btnReturnClick();
         if (!waitUntil([&] { return window.reader().OpenBookCount() == 0; })) {
             state.SkipWithError("the book did not go back");
             break;
