@@ -43,24 +43,51 @@ class SingleObjects {
 public:
     explicit SingleObjects(QPDF& file) : file_(file), xref_(file.getXRefTable()) {}
 
+    // For the page tree: a page needs no parse, only to be told from a node. A dictionary whose
+    // text holds no /Kids, spelt plainly or with # escapes, is a page; an empty dictionary
+    // stands for it (the walk wants nothing else of a page).
+    QPDFObjectHandle readNode(QPDFObjectHandle reference) {
+        const std::string_view text = textOf(reference);
+        if (text.data() == nullptr) {
+            return reference;
+        }
+        const std::size_t start = text.find_first_not_of(" \t\r\n\f");
+        const bool dictionary = start != std::string_view::npos && text.substr(start, 2) == "<<";
+        if (dictionary && text.find("/Kids") == std::string_view::npos &&
+            text.find('#') == std::string_view::npos) {
+            return QPDFObjectHandle::newDictionary();
+        }
+        return parsed(text);
+    }
+
     QPDFObjectHandle read(QPDFObjectHandle reference) {
+        const std::string_view text = textOf(reference);
+        return text.data() == nullptr ? reference : parsed(text);
+    }
+
+private:
+    QPDFObjectHandle parsed(std::string_view text) {
+        return QPDFObjectHandle::parse(&file_, std::string(text), "object in a stream");
+    }
+
+    // The object's text in its stream; no text (a null data pointer) when the object is not in
+    // one, or not where the table says, which qpdf then sorts out itself.
+    std::string_view textOf(QPDFObjectHandle reference) {
         const auto entry = xref_.find(reference.getObjGen());
         if (entry == xref_.end() || entry->second.getType() != 2) {
-            return reference;
+            return {};
         }
         const Stream& stream = streamNumbered(entry->second.getObjStreamNumber());
         const auto index = static_cast<std::size_t>(entry->second.getObjStreamIndex());
         if (index >= stream.ids.size() || stream.ids[index] != reference.getObjectID()) {
-            return reference;  // not where the table says: qpdf sorts it out
+            return {};
         }
         const std::size_t start = stream.starts[index];
         const std::size_t end =
             index + 1 < stream.starts.size() ? stream.starts[index + 1] : stream.text.size();
-        return QPDFObjectHandle::parse(&file_, stream.text.substr(start, end - start),
-                                       "object in a stream");
+        return std::string_view(stream.text).substr(start, end - start);
     }
 
-private:
     struct Stream {
         std::string text;
         std::vector<int> ids;
@@ -156,15 +183,19 @@ BookFault structureFault(QPDF& file, const char* data, std::size_t size) {
         file.setSuppressWarnings(true);
         file.processMemoryFile("book", data, size);
         SingleObjects objects(file);
+        const ObjectReader readNode = [&objects](QPDFObjectHandle reference) {
+            return objects.readNode(reference);
+        };
         const ObjectReader read = [&objects](QPDFObjectHandle reference) {
             return objects.read(reference);
         };
         if (walkPageTree(
-                file, [](QPDFObjectHandle, const std::vector<QPDFObjectHandle>&) {}, read) !=
+                file, [](QPDFObjectHandle, const std::vector<QPDFObjectHandle>&) {}, readNode) !=
             WalkEnd::Whole) {
             return BookFault::Damaged;
         }
-        if (walkOutline(file, [](QPDFObjectHandle, int) {}, read) != WalkEnd::Whole) {
+        if (walkOutline(
+                file, [](QPDFObjectHandle, int) {}, read) != WalkEnd::Whole) {
             return BookFault::Damaged;
         }
         return BookFault::None;

@@ -106,7 +106,8 @@ WalkEnd walkOutline(QPDF& file, const OutlineVisit& visit, const ObjectReader& r
         visit(item, depth);
         chain.back() = item.getKey("/Next");
         QPDFObjectHandle first = item.getKey("/First");
-        if (first.isDictionary()) {
+        // A reference is looked at when its turn comes, by the reader given.
+        if (first.isIndirect() || first.isDictionary()) {
             if (depth + 1 < BookLimits::deepestOutline) {
                 chain.push_back(std::move(first));
             } else {
