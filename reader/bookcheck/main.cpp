@@ -7,7 +7,7 @@
 // a line, "ok" or the fault (BookStructure.h). Exit status 0 once the word is written.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "reader/bookdata/BookStructure.h"
@@ -66,13 +66,15 @@ int main() {
         return 1;
     }
     limitThisProcess(size);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (std::fread(bytes.data(), 1, bytes.size(), stdin) != bytes.size()) {
+    // Not filled before it is read into: that would touch every page of it twice.
+    const auto length = static_cast<std::size_t>(size);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(length);
+    if (std::fread(bytes.get(), 1, length, stdin) != length) {
         return 1;
     }
     QPDF file;
     const std::string_view word =
-        library::bookFaultWord(library::structureFault(file, bytes.data(), bytes.size()));
+        library::bookFaultWord(library::structureFault(file, bytes.get(), length));
     std::fwrite(word.data(), 1, word.size(), stdout);
     std::fputc('\n', stdout);
     // The answer is out: the parsed objects go with the process, unfreed one by one.
