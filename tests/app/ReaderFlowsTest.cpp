@@ -526,10 +526,18 @@ TEST_F(ReaderFlowTest, ACheckThatHangsOrCrashesRefusesTheBookAndTheWindowAnswers
         const int returned = returnedLoans();
         const MainThreadTicks ticks;
         client().send("baca", {book(4)}, BrowserViewId::Chromium3);
+        const bool hangs = c.check.timeLimit == 1500ms;
+        if (hangs) {
+            // Pressed again while the granted book is checked: one borrowing per book.
+            ASSERT_TRUE(waitUntil([] { return openLoans() == 1; }, kPatience));
+            client().send("baca", {book(4)}, BrowserViewId::Chromium3);
+        }
         ASSERT_TRUE(client().showedBox(box)) << ::testing::PrintToString(client().dialogs.texts());
+        EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{box});
         EXPECT_EQ(client().reader().OpenBookCount(), 0);
         EXPECT_TRUE(waitUntil([&] { return returnedLoans() == returned + 1; }, kPatience));
-        if (c.check.timeLimit == 1500ms) {
+        EXPECT_EQ(openLoans(), 0);
+        if (hangs) {
             // A turn of the loop at least every 100 ms while the check ran.
             EXPECT_GT(ticks.ticks(), 15);
         }
