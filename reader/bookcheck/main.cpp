@@ -5,6 +5,7 @@
 //
 // Standard input: the file's size in bytes on a line, then the file. Standard output: one word on
 // a line, "ok" or the fault (BookStructure.h). Exit status 0 once the word is written.
+// Under AddressSanitizer there is no limit on the address space (it reserves terabytes).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,21 +31,24 @@ constexpr long long kLargestBook = 2LL << 30;
 #endif
 #endif
 
-// Room for the file and what the parser builds from it, and CPU time as the parent's own
-// time-out. A breach ends this process, which the parent counts as a damaged book.
-void limitThisProcess(long long bookSize) {
+// Room for the file and what the parser builds from it (or `memoryMb` when given), and CPU time
+// as the parent's own time-out. A breach ends this process, which the parent counts as a
+// damaged book.
+void limitThisProcess(long long bookSize, long long memoryMb) {
 #if defined(__unix__)
     const rlim_t seconds = 20;
     const rlimit cpu{seconds, seconds};
     (void)setrlimit(RLIMIT_CPU, &cpu);
 #ifndef LIBRARY_UNDER_ASAN
     // AddressSanitizer reserves terabytes of address space up front: no limit there.
-    const rlim_t bytes = (rlim_t(512) << 20) + 4 * static_cast<rlim_t>(bookSize);
+    const rlim_t bytes = memoryMb > 0 ? static_cast<rlim_t>(memoryMb) << 20
+                                      : (rlim_t(512) << 20) + 4 * static_cast<rlim_t>(bookSize);
     const rlimit memory{bytes, bytes};
     (void)setrlimit(RLIMIT_AS, &memory);
 #endif
 #else
     (void)bookSize;
+    (void)memoryMb;
 #endif
 }
 
@@ -60,12 +64,17 @@ bool readSize(long long& size) {
 
 }  // namespace
 
-int main() {
+// Arguments: none, or "--memory-mb" and a number of megabytes for the address space.
+int main(int argc, char* argv[]) {
+    long long memoryMb = 0;
+    if (argc == 3 && std::string_view(argv[1]) == "--memory-mb") {
+        memoryMb = std::strtoll(argv[2], nullptr, 10);
+    }
     long long size = 0;
     if (!readSize(size)) {
         return 1;
     }
-    limitThisProcess(size);
+    limitThisProcess(size, memoryMb);
     // Not filled before it is read into: that would touch every page of it twice.
     const auto length = static_cast<std::size_t>(size);
     const auto bytes = std::make_unique_for_overwrite<char[]>(length);

@@ -85,11 +85,12 @@ private:
         const std::size_t start = stream.starts[index];
         const std::size_t end =
             index + 1 < stream.starts.size() ? stream.starts[index + 1] : stream.text.size();
-        return std::string_view(stream.text).substr(start, end - start);
+        return stream.text.substr(start, end - start);
     }
 
     struct Stream {
-        std::string text;
+        std::shared_ptr<Buffer> data;
+        std::string_view text;  // in data
         std::vector<int> ids;
         std::vector<std::size_t> starts;  // in text, in the stream's order
     };
@@ -111,7 +112,9 @@ private:
         }
         const std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_generalized);
         Stream stream;
-        stream.text.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        stream.data = data;
+        stream.text =
+            std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
         const long long objects = count.getIntValue();
         const long long offset = first.getIntValue();
         if (objects < 0 || offset < 0 || offset > static_cast<long long>(stream.text.size()) ||
@@ -119,7 +122,7 @@ private:
             throw std::runtime_error("an object stream's counts out of its bounds");
         }
         // The header: pairs of object number and offset from /First, in increasing order.
-        const std::string header = stream.text.substr(0, static_cast<std::size_t>(offset));
+        const std::string header(stream.text.substr(0, static_cast<std::size_t>(offset)));
         const char* cursor = header.c_str();
         std::size_t previous = 0;
         for (long long read = 0; read < objects; ++read) {
@@ -179,27 +182,11 @@ BookFault structureFault(QPDF& file, const char* data, std::size_t size) {
     if (!hasPdfHeader(std::string_view(data, size))) {
         return BookFault::NotPdf;
     }
+    file.setSuppressWarnings(true);
     try {
-        file.setSuppressWarnings(true);
         file.processMemoryFile("book", data, size);
-        SingleObjects objects(file);
-        const ObjectReader readNode = [&objects](QPDFObjectHandle reference) {
-            return objects.readNode(reference);
-        };
-        const ObjectReader read = [&objects](QPDFObjectHandle reference) {
-            return objects.read(reference);
-        };
-        if (walkPageTree(
-                file, [](QPDFObjectHandle, const std::vector<QPDFObjectHandle>&) {}, readNode) !=
-            WalkEnd::Whole) {
-            return BookFault::Damaged;
-        }
-        if (walkOutline(
-                file, [](QPDFObjectHandle, int) {}, read) != WalkEnd::Whole) {
-            return BookFault::Damaged;
-        }
-        return BookFault::None;
     } catch (const QPDFExc& failure) {
+        // Opening is where the file's security is met.
         switch (failure.getErrorCode()) {
             case qpdf_e_password:
                 return BookFault::Password;
@@ -210,6 +197,23 @@ BookFault structureFault(QPDF& file, const char* data, std::size_t size) {
         }
     } catch (const std::exception&) {
         return BookFault::Damaged;
+    }
+    try {
+        SingleObjects objects(file);
+        const ObjectReader readNode = [&objects](QPDFObjectHandle reference) {
+            return objects.readNode(reference);
+        };
+        const ObjectReader read = [&objects](QPDFObjectHandle reference) {
+            return objects.read(reference);
+        };
+        const WalkEnd pages = walkPageTree(
+            file, [](QPDFObjectHandle, const std::vector<QPDFObjectHandle>&) {}, readNode);
+        const bool whole = pages == WalkEnd::Whole &&
+                           walkOutline(
+                               file, [](QPDFObjectHandle, int) {}, read) == WalkEnd::Whole;
+        return whole ? BookFault::None : BookFault::Damaged;
+    } catch (const std::exception&) {
+        return BookFault::Damaged;  // qpdf's, or memory past the limit
     }
 }
 

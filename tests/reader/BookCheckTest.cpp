@@ -115,6 +115,9 @@ TEST(BookCheckProgram, RefusesHostileBooksOfItsOwnAccordAndPassesOrdinaryOnes) {
         {"an outline of 10,000 entries", longOutlineBook(10000), "ok"},
         {"nothing", QByteArray(), "empty"},
         {"a web page", QByteArray("<html>not a book</html>"), "not-pdf"},
+        {"an outline 65 deep", testing::deepOutlineBook(65), "damaged"},
+        {"an outline 64 deep", testing::deepOutlineBook(64), "ok"},
+        {"a page in a stream inflating to 100 MB", testing::inflatingBook(100 << 20), "ok"},
         {"a PDF cut short", bodyTextBook({.pages = 2}).left(700), "damaged"},
         {"a user password", userPasswordBook(), "password"},
     };
@@ -122,6 +125,15 @@ TEST(BookCheckProgram, RefusesHostileBooksOfItsOwnAccordAndPassesOrdinaryOnes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(programAnswer(c.bytes), c.word);
     }
+}
+
+TEST(BookCheckProgram, IsStoppedByItsAddressSpaceLimit) {
+    const QByteArray book = testing::inflatingBook(100 << 20);
+    BookCheckProgram limited = BookCheckProgram::standard();
+    limited.arguments = {QStringLiteral("--memory-mb"), QStringLiteral("64")};
+    EXPECT_EQ(checked(limited, book).fault, BookFault::Damaged);
+    limited.arguments = {QStringLiteral("--memory-mb"), QStringLiteral("1024")};
+    EXPECT_EQ(checked(limited, book).fault, BookFault::None);
 }
 
 TEST(BookCheck, GivesTheProgramsVerdictWhileTheCallersEventLoopRuns) {

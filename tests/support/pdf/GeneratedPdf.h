@@ -76,5 +76,9 @@ QByteArray sharedPageTreeBook(int fanOut, int levels);
 QByteArray pageCountLieBook(long long claimed);
 // One page and an outline of `entries` entries on one level.
 QByteArray longOutlineBook(int entries);
+// One page and an outline of one entry a level, `levels` deep.
+QByteArray deepOutlineBook(int levels);
+// One page whose object lies in a compressed object stream that inflates to `inflated` bytes.
+QByteArray inflatingBook(qsizetype inflated);
 
 }  // namespace library::testing
