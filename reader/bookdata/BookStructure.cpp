@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -130,11 +131,13 @@ private:
             const long id = std::strtol(cursor, &end, 10);
             const char* const afterId = end;
             const long long at = std::strtoll(afterId, &end, 10);
-            if (afterId == cursor || end == afterId || id <= 0 || at < 0) {
+            if (afterId == cursor || end == afterId || id <= 0 ||
+                id > std::numeric_limits<int>::max() || at < 0 ||
+                at > static_cast<long long>(stream.text.size()) - offset) {
                 throw std::runtime_error("an object stream's header unreadable");
             }
             const auto start = static_cast<std::size_t>(offset + at);
-            if (start < previous || start > stream.text.size()) {
+            if (start < previous) {
                 throw std::runtime_error("an object stream's offsets out of order");
             }
             stream.ids.push_back(static_cast<int>(id));
