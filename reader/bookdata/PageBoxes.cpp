@@ -1,6 +1,7 @@
 #include "reader/bookdata/PageBoxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <string>
@@ -31,8 +32,13 @@ int quarterTurn(QPDFObjectHandle rotate) {
     if (!rotate.isNumber()) {
         return 0;
     }
-    const long long degrees = rotate.isInteger() ? rotate.getIntValue()
-                                                 : static_cast<long long>(rotate.getNumericValue());
+    // A real beyond any turn (or not a number) would not convert: no turn, as for a bad value.
+    const double real = rotate.isInteger() ? 0.0 : rotate.getNumericValue();
+    if (!rotate.isInteger() && !(std::abs(real) < 1e15)) {
+        return 0;
+    }
+    const long long degrees =
+        rotate.isInteger() ? rotate.getIntValue() : static_cast<long long>(real);
     const long long quarters = (degrees / 90) % 4;
     return static_cast<int>((quarters + 4) % 4) * 90;
 }
