@@ -12,7 +12,8 @@ shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   targets=(page_login page_home page_section page_category page_chart page_detail page_search
-           load_more_patch style_rewrite rich_text annotations request_parts journal)
+           load_more_patch style_rewrite rich_text annotations request_parts journal book_check
+           page_boxes book_outline)
 fi
 
 # clang and libFuzzer's runtime: only this script needs them.

@@ -42,6 +42,7 @@ ROOTFS="$SCRATCH/root"
 dpkg-deb -x "$DEB" "$ROOTFS"
 for path in usr/bin/library-client usr/libexec/library-client/updater \
             usr/libexec/library-client/page-text-reader \
+            usr/libexec/library-client/book-file-check \
             "usr/share/applications/$APP_ID.desktop" "usr/share/metainfo/$APP_ID.metainfo.xml" \
             usr/share/doc/library-client/copyright usr/share/doc/library-client/changelog.gz; do
   [ -e "$ROOTFS/$path" ] || fail "the package lacks /$path"

@@ -22,6 +22,8 @@ APT_PACKAGES=(
   # camlidl-doc) and an Arabic one with an outline (fonts-hosny-amiri), and the tools that make
   # variants of them
   latexdiff camlidl-doc fonts-hosny-amiri ghostscript
+  # R's 2,415-page reference manual: the long real book of the reader's benchmarks
+  r-doc-pdf
   # the accessibility test: a private D-Bus session and the AT-SPI bus with its registry
   dbus-daemon dbus-bin at-spi2-core
   # locale sources: the encoding test compiles an 8-bit locale from them

@@ -36,6 +36,7 @@
 
 #include "bench/client/ClientDriver.h"
 #include "bench/client/ReferenceService.h"
+#include "reader/bookdata/BookCheck.h"
 #include "reader/loans/Reader.h"
 #include "reader/pageview/PdfView.h"
 #include "service/FoliraLib.h"
@@ -47,6 +48,7 @@ using namespace library;
 using namespace library::bench;
 
 std::string g_serviceUrl;
+QString g_serviceData;
 QString g_tempRoot;
 QString g_barePage;
 QString g_loginPageCopy;
@@ -478,10 +480,11 @@ void CataloguePage_Shown(benchmark::State& state, RequestOf requestOf) {
 // Each iteration: "BACA" on the book's detail page to the reader's first page rendered and on
 // show; then a bare Qt PDF document over the same bytes renders the same page at the same size.
 // The book goes back between iterations (the next loan agrees to resume on the page last read).
-void Borrow_ToFirstPageShown(benchmark::State& state) {
+void borrowToFirstPage(benchmark::State& state, const BookCheckProgram& check) {
     ClientDriver& driver = loggedInClient();
     TFormMain& window = driver.main();
     const std::string id = firstBook(window);
+    window.reader().setBookCheck(check);
     double shown = 0;
     double bare = 0;
     for (auto _ : state) {
@@ -500,6 +503,7 @@ void Borrow_ToFirstPageShown(benchmark::State& state) {
             return view != nullptr && view->isVisible() && view->isPageRendered(view->pageIndex());
         });
         if (!opened) {
+            std::fprintf(stderr, "the book did not open: %s\n", driver.dialogs.last.c_str());
             state.SkipWithError("the book did not open");
             break;
         }
@@ -522,14 +526,51 @@ void Borrow_ToFirstPageShown(benchmark::State& state) {
             benchmark::DoNotOptimize(image.constBits());
             bare += static_cast<double>(bareTimer.nsecsElapsed()) / 1e9;
         }
-        window.reader().returnAllBooks([] {});
+        // Returned by hand: returnAllBooks is the logout's, after which no "BACA" is heard.
+        window.reader().btnReturnClick();
         if (!waitUntil([&] { return window.reader().OpenBookCount() == 0; })) {
             state.SkipWithError("the book did not go back");
             break;
         }
         state.ResumeTiming();
     }
+    window.reader().setBookCheck(BookCheckProgram::standard());
     reportBeside(state, shown, bare);
+}
+
+void Borrow_ToFirstPageShown(benchmark::State& state) {
+    borrowToFirstPage(state, BookCheckProgram::standard());
+}
+
+// The first book's file swapped for R's reference manual, and back afterwards.
+void Borrow_RefManToFirstPageShown(benchmark::State& state, bool checked) {
+    QFile manual(QStringLiteral("/usr/share/R/doc/manual/refman.pdf"));
+    ClientDriver& driver = loggedInClient();
+    TFormMain& window = driver.main();
+    if (!manual.open(QIODevice::ReadOnly) || !showPage(driver, detailPage(window))) {
+        state.SkipWithError("r-doc-pdf is not installed, or no detail page");
+        return;
+    }
+    const QString file = g_serviceData + QStringLiteral("/books/") +
+                         QString::fromStdString(answerText(
+                             window.service().DetailContentJson->at("data"), "nama_pc_file"));
+    QFile book(file);
+    if (!book.open(QIODevice::ReadWrite)) {
+        state.SkipWithError("the book's file cannot be swapped");
+        return;
+    }
+    const QByteArray original = book.readAll();
+    book.resize(0);
+    book.write(manual.readAll());
+    book.flush();
+    // "Without": a check that passes without reading, for the same process start and pipe.
+    borrowToFirstPage(state,
+                      checked ? BookCheckProgram::standard()
+                              : BookCheckProgram{QStringLiteral("sh"),
+                                                 {QStringLiteral("-c"), QStringLiteral("echo ok")},
+                                                 std::chrono::seconds(20)});
+    book.resize(0);
+    book.write(original);
 }
 
 BENCHMARK(ColdStart_ClientToLoginPage)
@@ -591,6 +632,14 @@ BENCHMARK_CAPTURE(CataloguePage_Shown, SentenceSearch, sentenceSearchPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(Borrow_ToFirstPageShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Borrow_RefManToFirstPageShown, Checked, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK_CAPTURE(Borrow_RefManToFirstPageShown, Unchecked, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 }  // namespace
 
@@ -621,6 +670,7 @@ int main(int argc, char** argv) {
     }
     ReferenceService service;
     g_serviceUrl = service.baseUrl();
+    g_serviceData = service.dataDir();
     // The same login page with its assets, copied from a client's data folder beside the others.
     const QString loginFolder = g_tempRoot + QStringLiteral("/login-copy");
     timeChild({QStringLiteral("--child=client"), QString::fromStdString(g_serviceUrl),

@@ -43,6 +43,8 @@ public:
     }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     qint64 processId() const { return process_.processId(); }
+    // Its books are files in books/ here.
+    QString dataDir() const { return folder_.filePath(QStringLiteral("data")); }
 
 private:
     QTemporaryDir folder_;

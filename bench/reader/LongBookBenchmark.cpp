@@ -34,7 +34,12 @@
 //                         starts them, the end of its first paint. Beside it: the bytes into a bare
 //                         QPdfDocument and page 0 rendered at the same size (bare_*); and, to
 //                         tell where the time goes, the same view with no texts read
-//                         (view_no_texts_*).
+//                         (view_no_texts_*). The reader checks each book in a child process
+//                         before its view loads it (bookdata/BookCheck): the check alone
+//                         (check_*), and the check and then the view, one after the other
+//                         (checked_*; the reader runs the check beside the loan's request, so
+//                         this is the most it adds), with check_added_ms the difference of the
+//                         medians.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
@@ -63,6 +68,7 @@
 #include <vector>
 
 #include "bench/reader/ReaderBench.h"
+#include "reader/bookdata/BookCheck.h"
 #include "reader/bookdata/PageTexts.h"
 #include "reader/bookdata/SearchHits.h"
 #include "reader/pageview/PdfView.h"
@@ -490,6 +496,30 @@ void FirstPage(benchmark::State& state, const Book& book) {
         theReader->close();
         return true;
     };
+    std::vector<double> checkAlone;
+    std::vector<double> checkedSide;
+    const auto check = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<BookFault> fault;
+        const BookCheck running(
+            BookCheckProgram::standard(),
+            std::string_view(book.bytes.constData(), static_cast<std::size_t>(book.bytes.size())),
+            [&fault](BookFault found) { fault = found; });
+        while (!fault) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        checkAlone.push_back(secondsOf(clock));
+        return *fault == BookFault::None;
+    };
+    const auto checkedView = [&] {
+        std::vector<double> view;
+        if (!check() || !inView(view, true)) {
+            return false;
+        }
+        checkedSide.push_back(checkAlone.back() + view.back());
+        return true;
+    };
     const auto bare = [&] {
         QElapsedTimer clock;
         clock.start();
@@ -505,8 +535,9 @@ void FirstPage(benchmark::State& state, const Book& book) {
     };
     // The view as the reader opens it, the same view with no texts read (where the time goes)
     // and the bare document, in turns, so that none gains from its place.
-    const std::vector<std::function<bool()>> sides = {
-        [&] { return inView(viewSide, true); }, [&] { return inView(viewAlone, false); }, bare};
+    const std::vector<std::function<bool()>> sides = {[&] { return inView(viewSide, true); },
+                                                      [&] { return inView(viewAlone, false); },
+                                                      bare, checkedView};
     std::size_t first = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < sides.size(); ++i) {
@@ -521,6 +552,9 @@ void FirstPage(benchmark::State& state, const Book& book) {
     reportSpread(state, "view", viewSide);
     reportSpread(state, "view_no_texts", viewAlone);
     reportSpread(state, "bare", bareSide);
+    reportSpread(state, "check", checkAlone);
+    reportSpread(state, "checked", checkedSide);
+    state.counters["check_added_ms"] = (median(checkedSide) - median(viewSide)) * 1e3;
     state.counters["view/bare"] = median(viewSide) / median(bareSide);
 }
 

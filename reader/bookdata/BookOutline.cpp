@@ -9,9 +9,8 @@
 #include <memory>
 #include <set>
 
-// qpdf's headers warn unless told which of their old smart pointer they may leave out: all of it.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
+#include "reader/bookdata/PageTreeWalk.h"
+
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 
 namespace library {
@@ -29,7 +28,7 @@ std::vector<OutlineEntry> readLevel(const QPdfBookmarkModel& model, const QModel
     std::vector<OutlineEntry> entries;
     const int rows = model.rowCount(parent);
     entries.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < rows && level < BookLimits::deepestOutline; ++row) {
         const QModelIndex index = model.index(row, 0, parent);
         OutlineEntry entry;
         entry.title = shownTitle(model.data(index, int(QPdfBookmarkModel::Role::Title)).toString());
@@ -60,34 +59,27 @@ public:
         }
     }
 
+    // Within the walk's limits: an outline past them is read as far as they go.
     std::vector<OutlineEntry> entries() {
-        QPDFObjectHandle outlines = file_.getRoot().getKey("/Outlines");
-        return outlines.isDictionary() ? level(outlines.getKey("/First"), 0)
-                                       : std::vector<OutlineEntry>{};
-    }
-
-private:
-    std::vector<OutlineEntry> level(QPDFObjectHandle item, int depth) {
-        std::vector<OutlineEntry> entries;
-        if (depth >= kDeepestLevel) {
-            return entries;
-        }
-        // A /Next that loops back ends the level where it repeats.
-        while (item.isDictionary() &&
-               (!item.isIndirect() || seen_.insert(item.getObjGen()).second)) {
+        std::vector<OutlineEntry> top;
+        // The list each depth's next entry joins: the children of the last entry a level up.
+        std::vector<std::vector<OutlineEntry>*> levels{&top};
+        walkOutline(file_, [&](QPDFObjectHandle item, int depth) {
+            levels.resize(static_cast<std::size_t>(depth) + 1);
             OutlineEntry entry;
             QPDFObjectHandle title = item.getKey("/Title");
             entry.title = shownTitle(title.isString() ? QString::fromStdString(title.getUTF8Value())
                                                       : QString());
             entry.page = pageOf(item);
             entry.level = depth;
-            entry.children = level(item.getKey("/First"), depth + 1);
-            entries.push_back(std::move(entry));
-            item = item.getKey("/Next");
-        }
-        return entries;
+            std::vector<OutlineEntry>& level = *levels.back();
+            level.push_back(std::move(entry));
+            levels.push_back(&level.back().children);
+        });
+        return top;
     }
 
+private:
     // The page the entry leads to: its /Dest, else the destination of a go-to action.
     int pageOf(QPDFObjectHandle item) {
         QPDFObjectHandle dest = item.getKey("/Dest");
@@ -183,7 +175,6 @@ private:
     std::map<QPDFObjGen, int> pages_;
     long long pageCount_ = 0;
     bool quickly_ = true;
-    std::set<QPDFObjGen> seen_;
     std::unique_ptr<QPDFNameTreeObjectHelper> namedDests_;
 };
 
@@ -226,13 +217,15 @@ void BookOutline::index() {
         }
     };
     walk(walk, entries_);
-    std::ranges::sort(targets_, [](const Target& a, const Target& b) {
+    std::sort(targets_.begin(), targets_.end(), [](const Target& a, const Target& b) {
         return a.page != b.page ? a.page < b.page : a.order < b.order;
     });
 }
 
 std::vector<int> BookOutline::pathForPage(int page) const {
-    const auto after = std::ranges::upper_bound(targets_, page, {}, &Target::page);
+    const auto after =
+        std::upper_bound(targets_.begin(), targets_.end(), page,
+                         [](int wanted, const Target& target) { return wanted < target.page; });
     if (after == targets_.begin()) {
         return {};
     }

@@ -1,14 +1,13 @@
 #include "reader/bookdata/PageBoxes.h"
 
-// qpdf's headers warn unless told which of their old smart pointer they may leave out: all of it.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/bookdata/PageTreeWalk.h"
 
 namespace library {
 
@@ -33,21 +32,36 @@ int quarterTurn(QPDFObjectHandle rotate) {
     if (!rotate.isNumber()) {
         return 0;
     }
-    const long long degrees = rotate.isInteger() ? rotate.getIntValue()
-                                                 : static_cast<long long>(rotate.getNumericValue());
+    // A real beyond any turn (or not a number) would not convert: no turn, as for a bad value.
+    const double real = rotate.isInteger() ? 0.0 : rotate.getNumericValue();
+    if (!rotate.isInteger() && !(std::abs(real) < 1e15)) {
+        return 0;
+    }
+    const long long degrees =
+        rotate.isInteger() ? rotate.getIntValue() : static_cast<long long>(real);
     const long long quarters = (degrees / 90) % 4;
     return static_cast<int>((quarters + 4) % 4) * 90;
 }
 
-PageBox boxOfPage(QPDFPageObjectHelper& page) {
+// The page's own value, else the nearest ancestor's.
+QPDFObjectHandle inherited(QPDFObjectHandle page, const std::vector<QPDFObjectHandle>& ancestors,
+                           const std::string& key) {
+    QPDFObjectHandle value = page.getKey(key);
+    for (auto node = ancestors.rbegin(); value.isNull() && node != ancestors.rend(); ++node) {
+        value = QPDFObjectHandle(*node).getKey(key);
+    }
+    return value;
+}
+
+PageBox boxOfPage(QPDFObjectHandle page, const std::vector<QPDFObjectHandle>& ancestors) {
     PageBox read;
-    read.rotation = quarterTurn(page.getAttribute("/Rotate", false));
-    const std::optional<QRectF> media = boxOf(page.getAttribute("/MediaBox", false));
+    read.rotation = quarterTurn(inherited(page, ancestors, "/Rotate"));
+    const std::optional<QRectF> media = boxOf(inherited(page, ancestors, "/MediaBox"));
     if (!media) {
         return read;
     }
     read.visible = *media;
-    if (const std::optional<QRectF> crop = boxOf(page.getAttribute("/CropBox", false))) {
+    if (const std::optional<QRectF> crop = boxOf(inherited(page, ancestors, "/CropBox"))) {
         read.visible = crop->intersected(*media);
     }
     return read;
@@ -60,14 +74,17 @@ PageBoxes::PageBoxes(const QByteArray& pdf) {
         QPDF file;
         file.setSuppressWarnings(true);
         file.processMemoryFile("book", pdf.constData(), static_cast<size_t>(pdf.size()));
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(file).getAllPages();
-        pages_.reserve(static_cast<qsizetype>(pages.size()));
-        for (QPDFPageObjectHelper& page : pages) {
-            try {
-                pages_.append(boxOfPage(page));
-            } catch (const std::exception&) {
-                pages_.append(PageBox{});
-            }
+        // Bounded, without recursion: a tree past the limits has no boxes to give.
+        const WalkEnd end = walkPageTree(
+            file, [this](QPDFObjectHandle page, const std::vector<QPDFObjectHandle>& ancestors) {
+                try {
+                    pages_.append(boxOfPage(page, ancestors));
+                } catch (const std::exception&) {
+                    pages_.append(PageBox{});
+                }
+            });
+        if (end != WalkEnd::Whole && end != WalkEnd::CountMismatch) {
+            pages_.clear();
         }
     } catch (const std::exception&) {
         pages_.clear();

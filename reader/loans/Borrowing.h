@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "reader/bookdata/BookCheck.h"
 #include "reader/loans/Reader.h"
 #include "service/Downloads.h"
 #include "service/ServiceAnswer.h"
@@ -27,6 +29,9 @@ struct Reader::Borrowing {
     BookDownload download;
     std::optional<Json> savedAnnotations;
     std::string savedAnnotationsFailure;  // set when they could not be fetched
+    std::unique_ptr<BookCheck> check;     // while the book's file is checked
+    std::optional<BookFault> checked;     // its verdict
+    std::optional<Json> permission;       // the loan's answer, kept until the check has ended
 
     std::string id() const { return answerText(detail, "id"); }
 };

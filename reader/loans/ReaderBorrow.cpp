@@ -224,6 +224,7 @@ void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
         });
         return;
     }
+    startBookCheck(borrowing);
     // RequestReadPermission
     auto task = BackgroundTask::create(
         "readPermission",
@@ -250,16 +251,51 @@ void Reader::downloadTerminated(const BorrowingPointer& borrowing) {
         // Granted after the member began to leave: handed straight back, at once, while the
         // member's login still holds (the logout and the close wait for it).
         if (grantIsStale(borrowing)) {
+            checking_.erase(borrowing);
+            borrowing->check.reset();
             RequestReadPermissionTerminated(borrowing, answer);
             checkSettling();
             return;
         }
-        host_.boxGate().whenClosed([this, borrowing, answer = std::move(answer)] {
-            RequestReadPermissionTerminated(borrowing, answer);
-        });
+        borrowing->permission = std::move(answer);
+        openWhenChecked(borrowing);
     });
     permissions_[task.get()] = PermissionRun{task, borrowing->identity.UserId};
     task->run();
+}
+
+void Reader::startBookCheck(const BorrowingPointer& borrowing) {
+    checking_.insert(borrowing);
+    borrowing->check =
+        std::make_unique<BookCheck>(bookCheck_, borrowing->download.bytes,
+                                    [this, weak = std::weak_ptr(borrowing)](BookFault fault) {
+                                        const BorrowingPointer checked = weak.lock();
+                                        if (!checked || !checking_.contains(checked)) {
+                                            return;
+                                        }
+                                        checking_.erase(checked);
+                                        checked->checked = fault;
+                                        openWhenChecked(checked);
+                                    });
+}
+
+void Reader::openWhenChecked(const BorrowingPointer& borrowing) {
+    if (!borrowing->checked || !borrowing->permission) {
+        return;
+    }
+    host_.boxGate().whenClosed(
+        [this, borrowing] { RequestReadPermissionTerminated(borrowing, *borrowing->permission); });
+}
+
+void Reader::endBookChecks() {
+    const auto running = std::exchange(checking_, {});
+    for (const BorrowingPointer& borrowing : running) {
+        borrowing->check.reset();
+        // Granted while the book was checked: it goes back under the login that asked for it.
+        if (borrowing->permission) {
+            RequestReadPermissionTerminated(borrowing, *borrowing->permission);
+        }
+    }
 }
 
 bool Reader::grantIsStale(const BorrowingPointer& borrowing) const {
@@ -287,6 +323,15 @@ void Reader::RequestReadPermissionTerminated(const BorrowingPointer& borrowing,
             host_.dialogs().warning(answerText(answer, "msg"));
             backToOrigin(borrowing);
         }
+        return;
+    }
+    if (const BookFault fault = borrowing->checked.value_or(BookFault::Damaged);
+        fault != BookFault::None) {
+        // Nothing of the book was shown: the loan goes back and the member is back where "BACA"
+        // was pressed, before the box.
+        handBack(borrowing, answer);
+        backToOrigin(borrowing);
+        host_.dialogs().error("Error Exception #1287 : " + bookFaultText(fault));
         return;
     }
     try {

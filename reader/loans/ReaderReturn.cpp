@@ -359,6 +359,7 @@ void Reader::returnAllBooks(std::function<void()> then) {
     for (const std::string& tab : tabs) {
         returnBook(tab, true);
     }
+    endBookChecks();
     settle(memberId, [this, then = std::move(then)] {
         journal_.reset();
         then();
@@ -369,6 +370,7 @@ void Reader::settleReturns(std::function<void()> then) {
     // The program ends: no book opens any more, and a late grant goes straight back.
     ++session_;
     memberPresent_ = false;
+    endBookChecks();
     settle({}, std::move(then));
 }
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,7 @@
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/RecordingDialogs.h"
 #include "tests/support/RecordingTcpProxy.h"
+#include "tests/support/pdf/GeneratedPdf.h"
 
 namespace library {
 namespace {
@@ -78,6 +80,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(client_);
         client().reader().setReadingLimits({});
+        client().reader().setBookCheck(BookCheckProgram::standard());
         client().reader().setRetryPolicy({{10ms, 10ms}, 5s});
         client().dialogs.clear();
     }
@@ -91,6 +94,10 @@ protected:
     static inline int shortCountedPages_ = 0;
 
     static const std::string& book(std::size_t index) { return books_.at(index); }
+    static int returnedLoans() {
+        return std::stoi(
+            db("SELECT COUNT(*) FROM loans WHERE returned_at IS NOT NULL").at(0).at(0));
+    }
 
 private:
     static inline std::vector<std::string> books_;
@@ -452,6 +459,109 @@ TEST_F(ReaderFlowTest, ABrokenBookSaysWhichItIsAndTheMemberIsBackOnItsDetailPage
     file.write(ownerPasswordOnly);
     ASSERT_TRUE(client().borrow(book(3)));
     EXPECT_TRUE(client().dialogs.texts().empty());
+}
+
+// Counts the turns of the main thread's event loop that a 10 ms timer gets while it lives.
+class MainThreadTicks {
+public:
+    MainThreadTicks() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks_; });
+        timer_.start(10);
+    }
+    int ticks() const { return ticks_; }
+
+private:
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+TEST_F(ReaderFlowTest, AHostileBookIsRefusedBeforeItsViewAndItsLoanGoesBack) {
+    const SwappedBookFile file(service(), book(3));
+    const std::string box = "Error Exception #1287 : Berkas buku PDF rusak atau tidak lengkap";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a page tree 1,025 deep", testing::deepPageTreeBook(1025)},
+        {"a million pages", testing::sharedPageTreeBook(10, 6)},
+        {"a page tree 100,000 deep", testing::deepPageTreeBook(100000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client().dialogs.clear();
+        file.write(c.bytes);
+        ASSERT_TRUE(client().showDetail(book(3)));
+        const int returned = returnedLoans();
+        client().send("baca", {book(3)}, BrowserViewId::Chromium3);
+        ASSERT_TRUE(client().showedBox(box)) << ::testing::PrintToString(client().dialogs.texts());
+        EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{box});
+        EXPECT_EQ(client().reader().OpenBookCount(), 0);
+        EXPECT_FALSE(client().tabs()->isTabVisible(0));
+        EXPECT_TRUE(client().main().isBrowserPanelInFront());
+        EXPECT_TRUE(waitUntil(
+            [] { return client().url(BrowserViewId::Chromium3).ends_with("/detail.html"); }));
+        // The loan was granted, and handed back.
+        EXPECT_TRUE(waitUntil([&] { return returnedLoans() == returned + 1; }, kPatience));
+        EXPECT_TRUE(waitUntil([] { return openLoans() == 0; }, kPatience));
+    }
+}
+
+TEST_F(ReaderFlowTest, ACheckThatHangsOrCrashesRefusesTheBookAndTheWindowAnswersMeanwhile) {
+    struct Case {
+        const char* name;
+        BookCheckProgram check;
+    };
+    const Case cases[] = {
+        {"hangs", {QStringLiteral("sleep"), {QStringLiteral("30")}, 1500ms}},
+        {"crashes",
+         {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")}, 1h}},
+    };
+    const std::string box = "Error Exception #1287 : Berkas buku PDF rusak atau tidak lengkap";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client().dialogs.clear();
+        client().reader().setBookCheck(c.check);
+        ASSERT_TRUE(client().showDetail(book(4)));
+        const int returned = returnedLoans();
+        const MainThreadTicks ticks;
+        client().send("baca", {book(4)}, BrowserViewId::Chromium3);
+        const bool hangs = c.check.timeLimit == 1500ms;
+        if (hangs) {
+            // Pressed again while the granted book is checked: one borrowing per book.
+            ASSERT_TRUE(waitUntil([] { return openLoans() == 1; }, kPatience));
+            client().send("baca", {book(4)}, BrowserViewId::Chromium3);
+        }
+        ASSERT_TRUE(client().showedBox(box)) << ::testing::PrintToString(client().dialogs.texts());
+        EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{box});
+        EXPECT_EQ(client().reader().OpenBookCount(), 0);
+        EXPECT_TRUE(waitUntil([&] { return returnedLoans() == returned + 1; }, kPatience));
+        EXPECT_EQ(openLoans(), 0);
+        if (hangs) {
+            // A turn of the loop at least every 100 ms while the check ran.
+            EXPECT_GT(ticks.ticks(), 15);
+        }
+    }
+}
+
+TEST_F(ReaderFlowTest, ALogoutWhileTheBookIsCheckedEndsTheCheckAndHandsTheLoanBack) {
+    client().reader().setBookCheck({QStringLiteral("sleep"), {QStringLiteral("30")}, 1h});
+    ASSERT_TRUE(client().showDetail(book(5)));
+    const int returned = returnedLoans();
+    client().send("baca", {book(5)}, BrowserViewId::Chromium3);
+    // Granted while the check still runs.
+    ASSERT_TRUE(waitUntil([] { return openLoans() == 1; }, kPatience));
+    ASSERT_TRUE(waitUntil([] { return !client().reader().returnsInFlight(); }, kPatience));
+    client().dialogs.scriptConfirmation(true);
+    client().send("logout");
+    ASSERT_TRUE(waitUntil([] { return client().url().ends_with("/login.html"); }, kPatience));
+    EXPECT_TRUE(waitUntil([&] { return returnedLoans() == returned + 1; }, kPatience));
+    EXPECT_EQ(openLoans(), 0);
+    EXPECT_EQ(client().reader().OpenBookCount(), 0);
+    EXPECT_FALSE(client().tabs()->isTabVisible(0));
+    // The logout's own question, and no box of the book.
+    EXPECT_EQ(client().dialogs.texts(), std::vector<std::string>{"Keluar dari akun anda?"});
+    ASSERT_TRUE(client().logInToHomePage(DemoEmail, DemoPassword));
 }
 
 TEST_F(ReaderFlowTest, APdfLongerThanTheCatalogueSaysIsReadToItsEndAndReturnedWithinTheCount) {

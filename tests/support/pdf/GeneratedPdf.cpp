@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -109,6 +110,149 @@ QByteArray bodyTextBook(const BodyText& text) {
     QFont font(QStringLiteral("Noto Serif"));
     font.setPointSizeF(10.5);
     return FixturePdf(bodyTextPages(text), font).bytes();
+}
+
+QByteArray rawPdf(const QList<QByteArray>& objects) {
+    QByteArray file = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    offsets.reserve(objects.size());
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        offsets.append(file.size());
+        file += QByteArray::number(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+    }
+    const qsizetype table = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    return file;
+}
+
+namespace {
+
+QByteArray reference(qsizetype object) {
+    return QByteArray::number(object) + " 0 R";
+}
+
+QByteArray pageUnder(qsizetype parent) {
+    return "<< /Type /Page /Parent " + reference(parent) + " /MediaBox [0 0 200 200] >>";
+}
+
+}  // namespace
+
+QByteArray deepPageTreeBook(int levels) {
+    // 1 catalog, 2 .. levels + 1 the nodes, then the page.
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int node = 2; node <= levels + 1; ++node) {
+        objects.append("<< /Type /Pages /Kids [" + reference(node + 1) + "] /Count 1" +
+                       (node > 2 ? " /Parent " + reference(node - 1) : QByteArray()) + " >>");
+    }
+    objects.append(pageUnder(levels + 1));
+    return rawPdf(objects);
+}
+
+QByteArray sharedPageTreeBook(int fanOut, int levels) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    long long below = 1;
+    for (int level = 0; level < levels; ++level) {
+        below *= fanOut;
+    }
+    for (int node = 2; node <= levels + 1; ++node) {
+        QByteArray kids;
+        for (int kid = 0; kid < fanOut; ++kid) {
+            kids += reference(node + 1) + ' ';
+        }
+        objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(below) +
+                       " >>");
+        below /= fanOut;
+    }
+    objects.append(pageUnder(levels + 1));
+    return rawPdf(objects);
+}
+
+QByteArray pageCountLieBook(long long claimed) {
+    return rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(claimed) + " >>",
+                   pageUnder(2)});
+}
+
+QByteArray longOutlineBook(int entries) {
+    // 1 catalog, 2 pages, 3 the page, 4 the outline, then its entries.
+    constexpr qsizetype kFirst = 5;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageUnder(2),
+                              "<< /Type /Outlines /First " + reference(kFirst) + " /Last " +
+                                  reference(kFirst + entries - 1) + " /Count " +
+                                  QByteArray::number(entries) + " >>"};
+    objects.reserve(kFirst + entries);
+    for (qsizetype entry = kFirst; entry < kFirst + entries; ++entry) {
+        objects.append(
+            "<< /Title (e) /Parent 4 0 R /Dest [3 0 R /Fit]" +
+            (entry + 1 < kFirst + entries ? " /Next " + reference(entry + 1) : QByteArray()) +
+            " >>");
+    }
+    return rawPdf(objects);
+}
+
+QByteArray deepOutlineBook(int levels) {
+    // 1 catalog, 2 pages, 3 the page, 4 the outline, then one entry a level.
+    constexpr qsizetype kFirst = 5;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageUnder(2),
+                              "<< /Type /Outlines /First " + reference(kFirst) + " /Count 1 >>"};
+    for (qsizetype entry = kFirst; entry < kFirst + levels; ++entry) {
+        objects.append("<< /Title (e) /Parent " + reference(entry == kFirst ? 4 : entry - 1) +
+                       " /Dest [3 0 R /Fit]" +
+                       (entry + 1 < kFirst + levels
+                            ? " /First " + reference(entry + 1) + " /Count 1"
+                            : QByteArray()) +
+                       " >>");
+    }
+    return rawPdf(objects);
+}
+
+QByteArray inflatingBook(qsizetype inflated) {
+    // 1 catalog, 2 pages, 3 the object stream holding 4, the page; 5 the cross-reference
+    // stream, which alone can point into an object stream.
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    const QByteArray header = "4 0 ";
+    QByteArray text = header + page;
+    text.append(QByteArray(std::max<qsizetype>(inflated - text.size(), 0), ' '));
+    // qCompress: the length in four bytes, then a zlib stream as FlateDecode reads it.
+    const QByteArray packed = qCompress(text, 9).mid(4);
+    QByteArray file = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    const auto add = [&](const QByteArray& body) {
+        offsets.append(file.size());
+        file += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    add("<< /Type /ObjStm /N 1 /First " + QByteArray::number(header.size()) +
+        " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n" +
+        packed + "\nendstream");
+    const qsizetype xrefAt = file.size();
+    // Entries of 1 + 4 + 2 bytes: type, offset or stream, generation or index.
+    QByteArray rows;
+    const auto row = [&rows](int type, quint32 field, quint16 second) {
+        rows.append(char(type));
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            rows.append(char((field >> shift) & 0xff));
+        }
+        rows.append(char(second >> 8)).append(char(second & 0xff));
+    };
+    row(0, 0, 65535);
+    for (const qsizetype offset : offsets) {
+        row(1, static_cast<quint32>(offset), 0);
+    }
+    row(2, 3, 0);
+    row(1, static_cast<quint32>(xrefAt), 0);
+    file += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " +
+            QByteArray::number(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+    file += "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return file;
 }
 
 }  // namespace library::testing

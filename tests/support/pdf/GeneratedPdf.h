@@ -65,4 +65,20 @@ struct BodyText {
 QVector<FixturePage> bodyTextPages(const BodyText& text);
 QByteArray bodyTextBook(const BodyText& text);
 
+// Hand-written files of hostile shapes, small and made in milliseconds. Objects are numbered
+// from 1 in the order given, object 1 the catalog; the cross-reference table is exact.
+QByteArray rawPdf(const QList<QByteArray>& objects);
+// One page at the bottom of a chain of `levels` page tree nodes.
+QByteArray deepPageTreeBook(int levels);
+// `levels` nodes each listing the one below `fanOut` times: fanOut^levels pages in a few objects.
+QByteArray sharedPageTreeBook(int fanOut, int levels);
+// One page under a root that claims `claimed` pages.
+QByteArray pageCountLieBook(long long claimed);
+// One page and an outline of `entries` entries on one level.
+QByteArray longOutlineBook(int entries);
+// One page and an outline of one entry a level, `levels` deep.
+QByteArray deepOutlineBook(int levels);
+// One page whose object lies in a compressed object stream that inflates to `inflated` bytes.
+QByteArray inflatingBook(qsizetype inflated);
+
 }  // namespace library::testing

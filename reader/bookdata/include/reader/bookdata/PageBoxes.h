@@ -12,7 +12,10 @@ struct PageBox {
     // In user space: x and y the lower-left corner, then width and height. Empty when the file
     // gives none the reader can use.
     QRectF visible;
-    friend bool operator==(const PageBox&, const PageBox&) = default;
+    // Spelled out: the fuzz build compiles this header as C++17.
+    friend bool operator==(const PageBox& a, const PageBox& b) {
+        return a.rotation == b.rotation && a.visible == b.visible;
+    }
 };
 
 // The rotation and the visible box of every page of a PDF, read once from its bytes. The PDF

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flows/BackgroundTask.h"
+#include "reader/bookdata/BookCheck.h"
 #include "reader/bookdata/DetailBook.h"
 #include "reader/bookdata/ReaderSettings.h"
 #include "reader/bookdata/ReadingJournal.h"
@@ -63,6 +64,8 @@ public:
     // The window's opening state: no book, no pending sentence page.
     void reset();
     void setReadingLimits(ReadingLimits limits) { limits_ = limits; }
+    // The program that checks each downloaded book before its view loads it.
+    void setBookCheck(BookCheckProgram program) { bookCheck_ = std::move(program); }
     void setRetryPolicy(RetryPolicy policy) { retryPolicy_ = std::move(policy); }
 
     // The three ways in from the catalogue pages.
@@ -174,6 +177,11 @@ private:
     void startDownload(const BorrowingPointer& borrowing);
     void downloadTerminated(const BorrowingPointer& borrowing);
     void RequestReadPermissionTerminated(const BorrowingPointer& borrowing, const Json& answer);
+    // The book's check runs beside the loan's request; the book opens once both have ended.
+    void startBookCheck(const BorrowingPointer& borrowing);
+    void openWhenChecked(const BorrowingPointer& borrowing);
+    // The member leaves: the checks still running end, and their granted loans go back.
+    void endBookChecks();
     bool grantIsStale(const BorrowingPointer& borrowing) const;
     void handBack(const BorrowingPointer& borrowing, const Json& permission);
     // The borrowing failed: the member is back where "BACA" was pressed.
@@ -259,6 +267,9 @@ private:
     std::chrono::milliseconds settleLimit_{std::chrono::seconds(15)};
     std::vector<std::shared_ptr<SettleWaiter>> settling_;
     std::map<const BackgroundTask*, PermissionRun> permissions_;
+    BookCheckProgram bookCheck_ = BookCheckProgram::standard();
+    // Borrowings whose book is being checked.
+    std::set<BorrowingPointer> checking_;
     // One journal object per member file, shared by that member's loans and returns.
     std::map<std::string, std::weak_ptr<ReadingJournal>> journals_;
     std::unique_ptr<ReaderAnnotations> annotations_;
