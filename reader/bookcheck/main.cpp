@@ -34,7 +34,7 @@ constexpr long long kLargestBook = 2LL << 30;
 // Room for the file and what the parser builds from it (or `memoryMb` when given), and CPU time
 // as the parent's own time-out. A breach ends this process, which the parent counts as a
 // damaged book.
-void limitThisProcess(long long bookSize, long long memoryMb) {
+void limitThisProcess([[maybe_unused]] long long bookSize, [[maybe_unused]] long long memoryMb) {
 #if defined(__unix__)
     const rlim_t seconds = 20;
     const rlimit cpu{seconds, seconds};
@@ -46,9 +46,6 @@ void limitThisProcess(long long bookSize, long long memoryMb) {
     const rlimit memory{bytes, bytes};
     (void)setrlimit(RLIMIT_AS, &memory);
 #endif
-#else
-    (void)bookSize;
-    (void)memoryMb;
 #endif
 }
 
