@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace library {
@@ -40,6 +41,22 @@ private:
 LiveTasks& liveTasks() {
     static LiveTasks tasks;
     return tasks;
+}
+
+std::mutex threadStarterMutex;
+BackgroundTask::ThreadStarter threadStarter;  // empty: std::thread
+
+void startThread(std::function<void()> work) {
+    BackgroundTask::ThreadStarter starter;
+    {
+        const std::lock_guard lock(threadStarterMutex);
+        starter = threadStarter;
+    }
+    if (starter) {
+        starter(std::move(work));
+    } else {
+        std::thread(std::move(work)).detach();
+    }
 }
 
 }  // namespace
@@ -105,7 +122,7 @@ void BackgroundTask::run() {
     }
     auto self = shared_from_this();
     liveTasks().add(self);
-    std::thread([self] { self->execute(); }).detach();
+    startThread([self] { self->execute(); });
 }
 
 void BackgroundTask::execute() {
@@ -190,6 +207,11 @@ void BackgroundTask::terminate() {
 bool BackgroundTask::isFinished() const {
     const std::lock_guard lock(stateMutex_);
     return finished_;
+}
+
+BackgroundTask::ThreadStarter BackgroundTask::replaceThreadStarter(ThreadStarter starter) {
+    const std::lock_guard lock(threadStarterMutex);
+    return std::exchange(threadStarter, std::move(starter));
 }
 
 void BackgroundTask::terminateAll() {

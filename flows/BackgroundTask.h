@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "flows/TaskParameters.h"
 #include "service/Cancellation.h"
@@ -19,6 +20,9 @@ class QObject;
 namespace library {
 
 class BackgroundTask;
+
+// The start of the failure text a task's completion sees when no thread could be started for it.
+inline constexpr std::string_view kTaskNotStartedText = "Permintaan tidak dapat dimulai: ";
 
 // What a task body sees of its task while it runs on its worker thread.
 class TaskContext {
@@ -54,6 +58,8 @@ public:
     using Completion = std::function<void(const BackgroundTask&)>;
     using MessageHandler = std::function<void(std::uint16_t number, const TaskValue& value)>;
     using Pointer = std::shared_ptr<BackgroundTask>;
+    // Starts `work` on a new thread, or throws as std::thread does when the system refuses one.
+    using ThreadStarter = std::function<void(std::function<void()> work)>;
 
     // The task does not start yet. The owner lives on the main thread.
     static Pointer create(std::string name, Body body, QObject* owner);
@@ -91,6 +97,10 @@ public:
     static void terminateAll();
     // True once terminateAll() has dropped what the task had still to deliver.
     bool isAbandoned() const noexcept { return abandoned_.load(); }
+
+    // Replaces how worker threads are started (an empty one restores std::thread) and returns
+    // the one it replaced. Lets tests refuse threads as a process at its limits does.
+    static ThreadStarter replaceThreadStarter(ThreadStarter starter);
 
 private:
     friend class TaskContext;
