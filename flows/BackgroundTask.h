@@ -76,7 +76,9 @@ public:
     // terminateAll waits for it to end on its own first.
     BackgroundTask& setKeepAtShutdown(bool keep);
 
-    // Starts the body on a new worker thread. A task runs once.
+    // Starts the body on a new worker thread. A task runs once. When no thread can be created,
+    // the body does not run and the completion still comes, with a failed request's answer
+    // ({"code":"500"} and a "msg" starting with kTaskNotStartedText); nothing waits for the task.
     void run();
     // Asks the task to end; does not wait.
     void stop();
@@ -106,6 +108,8 @@ private:
     friend class TaskContext;
     BackgroundTask(std::string name, Body body, QObject* owner);
     void execute();
+    // No thread could be started: the body never runs, the completion gets a failed answer.
+    void completeUnstarted(std::string_view reason);
     // Queues a message or the completion for the owner's thread (any thread).
     void enqueue(std::function<void()> delivery);
     // Runs the queued deliveries in order on the owner's thread.
