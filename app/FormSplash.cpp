@@ -66,7 +66,14 @@ void TFormSplash::FormShow() {
     RequestTask->onMessage([this](std::uint16_t number, const TaskValue& value) {
         RequestAppVersionMessage(number, value);
     });
-    RequestTask->onCompleted([this](const BackgroundTask&) { RequestAppVersionTerminated(); });
+    RequestTask->onCompleted([this](const BackgroundTask& done) {
+        // The body sets no answer: a failed one means the check never ran (no thread) or broke
+        // off, and the start ends as when the check's request fails.
+        if (answerText(done.answer(), "code") == "500") {
+            RequestAppVersionMessage(kStopMessage, answerText(done.answer(), "msg"));
+        }
+        RequestAppVersionTerminated();
+    });
     RequestTask->run();
 }
 

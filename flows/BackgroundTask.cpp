@@ -6,7 +6,10 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "service/ServiceAnswer.h"
 
 namespace library {
 
@@ -20,6 +23,11 @@ public:
         const std::lock_guard lock(mutex_);
         std::erase_if(tasks_, [](const auto& held) { return held.expired(); });
         tasks_.push_back(task);
+    }
+    void remove(const BackgroundTask::Pointer& task) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(tasks_,
+                      [&task](const auto& held) { return held.expired() || held.lock() == task; });
     }
     std::vector<BackgroundTask::Pointer> snapshot() {
         const std::lock_guard lock(mutex_);
@@ -40,6 +48,26 @@ private:
 LiveTasks& liveTasks() {
     static LiveTasks tasks;
     return tasks;
+}
+
+// Counts the calls of terminateAll, so that a completion queued outside the live tasks is dropped
+// by a shutdown that came after it was queued, as theirs are.
+std::atomic<unsigned> shutdowns{0};
+
+std::mutex threadStarterMutex;
+BackgroundTask::ThreadStarter threadStarter;  // empty: std::thread
+
+void startThread(std::function<void()> work) {
+    BackgroundTask::ThreadStarter starter;
+    {
+        const std::lock_guard lock(threadStarterMutex);
+        starter = threadStarter;
+    }
+    if (starter) {
+        starter(std::move(work));
+    } else {
+        std::thread(std::move(work)).detach();
+    }
 }
 
 }  // namespace
@@ -105,7 +133,34 @@ void BackgroundTask::run() {
     }
     auto self = shared_from_this();
     liveTasks().add(self);
-    std::thread([self] { self->execute(); }).detach();
+    try {
+        startThread([self] { self->execute(); });
+    } catch (const std::exception& failure) {
+        // No thread, so no body: nothing that shutdown could wait for may stay registered.
+        liveTasks().remove(self);
+        completeUnstarted(failure.what());
+    }
+}
+
+void BackgroundTask::completeUnstarted(std::string_view reason) {
+    // The body's own request is not sent; its completion sees a failed request's answer, as when
+    // the service cannot be reached, so no flow is left waiting on its loading page.
+    answer_ = ErrorAnswer("", std::string(kTaskNotStartedText) + std::string(reason));
+    const unsigned shutdownsBefore = shutdowns.load();
+    enqueue([this, shutdownsBefore] {
+        if (shutdowns.load() != shutdownsBefore) {
+            abandoned_ = true;
+            return;
+        }
+        if (completion_) {
+            completion_(*this);
+        }
+    });
+    {
+        const std::lock_guard lock(stateMutex_);
+        finished_ = true;
+    }
+    finishedChanged_.notify_all();
 }
 
 void BackgroundTask::execute() {
@@ -192,7 +247,13 @@ bool BackgroundTask::isFinished() const {
     return finished_;
 }
 
+BackgroundTask::ThreadStarter BackgroundTask::replaceThreadStarter(ThreadStarter starter) {
+    const std::lock_guard lock(threadStarterMutex);
+    return std::exchange(threadStarter, std::move(starter));
+}
+
 void BackgroundTask::terminateAll() {
+    ++shutdowns;
     // The member's data first: tasks kept at shutdown end on their own.
     for (const Pointer& task : liveTasks().snapshot()) {
         if (task->keepAtShutdown_) {

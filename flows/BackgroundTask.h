@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "flows/TaskParameters.h"
 #include "service/Cancellation.h"
@@ -19,6 +20,9 @@ class QObject;
 namespace library {
 
 class BackgroundTask;
+
+// The start of the failure text a task's completion sees when no thread could be started for it.
+inline constexpr std::string_view kTaskNotStartedText = "Permintaan tidak dapat dimulai: ";
 
 // What a task body sees of its task while it runs on its worker thread.
 class TaskContext {
@@ -54,6 +58,8 @@ public:
     using Completion = std::function<void(const BackgroundTask&)>;
     using MessageHandler = std::function<void(std::uint16_t number, const TaskValue& value)>;
     using Pointer = std::shared_ptr<BackgroundTask>;
+    // Starts `work` on a new thread, or throws as std::thread does when the system refuses one.
+    using ThreadStarter = std::function<void(std::function<void()> work)>;
 
     // The task does not start yet. The owner lives on the main thread.
     static Pointer create(std::string name, Body body, QObject* owner);
@@ -70,7 +76,9 @@ public:
     // terminateAll waits for it to end on its own first.
     BackgroundTask& setKeepAtShutdown(bool keep);
 
-    // Starts the body on a new worker thread. A task runs once.
+    // Starts the body on a new worker thread. A task runs once. When no thread can be created,
+    // the body does not run and the completion still comes, with a failed request's answer
+    // ({"code":"500"} and a "msg" starting with kTaskNotStartedText); nothing waits for the task.
     void run();
     // Asks the task to end; does not wait.
     void stop();
@@ -92,10 +100,16 @@ public:
     // True once terminateAll() has dropped what the task had still to deliver.
     bool isAbandoned() const noexcept { return abandoned_.load(); }
 
+    // Replaces how worker threads are started (an empty one restores std::thread) and returns
+    // the one it replaced. Lets tests refuse threads as a process at its limits does.
+    static ThreadStarter replaceThreadStarter(ThreadStarter starter);
+
 private:
     friend class TaskContext;
     BackgroundTask(std::string name, Body body, QObject* owner);
     void execute();
+    // No thread could be started: the body never runs, the completion gets a failed answer.
+    void completeUnstarted(std::string_view reason);
     // Queues a message or the completion for the owner's thread (any thread).
     void enqueue(std::function<void()> delivery);
     // Runs the queued deliveries in order on the owner's thread.

@@ -5,6 +5,7 @@
 
 #include "pages/DownloadProgress.h"
 #include "service/FoliraLib.h"
+#include "service/ServiceAnswer.h"
 
 namespace library {
 
@@ -31,7 +32,13 @@ BackgroundTask::Pointer startBookDownload(const TFoliraLib& service,
                 showProgress(std::get<std::string>(value));
             }
         });
-    task->onCompleted([download, completed = std::move(completed)](const BackgroundTask&) {
+    task->onCompleted([download, completed = std::move(completed)](const BackgroundTask& done) {
+        // The body sets no answer: a failed one means it never ran (no thread) or broke off, and
+        // the download ends as one that got no reply.
+        if (!download->failed() && answerText(done.answer(), "code") == "500") {
+            *download = BookDownload{};
+            download->error = answerText(done.answer(), "msg");
+        }
         completed(std::move(*download));
     });
     task->run();

@@ -41,6 +41,7 @@
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingDialogs.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace library {
 namespace {
@@ -193,6 +194,20 @@ TEST(ClientShell, WithoutTheServiceTheStartEndsWithTheTransportFailure) {
     EXPECT_FALSE(fs::exists(folder / "login.html"));
     run.shell.reset();
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// No thread for the version check: the start ends as when the check's request fails.
+TEST(ClientShell, AVersionCheckWhoseThreadCannotStartEndsTheStartWithItsFailure) {
+    ClientRun run("http://127.0.0.1:1");
+    ClientShell::Start start = ClientShell::Start::Ready;
+    {
+        const testing::RefusedThreads refused;
+        start = run.start();
+    }
+    ASSERT_EQ(start, ClientShell::Start::MustEnd);
+    const auto boxes = run.dialogs.texts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().starts_with(std::string(kTaskNotStartedText))) << boxes.front();
 }
 
 TEST(ClientShell, FailingPartnerSettingsLeaveTheLoadingPageWithTheirError) {

@@ -19,6 +19,7 @@
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/RecordingBrowserView.h"
 #include "tests/support/RecordingDialogs.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace library {
 namespace {
@@ -301,6 +302,26 @@ TEST_F(CatalogueRequestTest, ACompletionAfterTheWindowAgreedToCloseChangesNothin
     EXPECT_FALSE(rendered);
     EXPECT_FALSE(window.service().HomeDetailJson.has_value());
     EXPECT_EQ(window.current, nullptr);
+}
+
+TEST_F(CatalogueRequestTest, ARequestWhoseThreadCannotStartShowsItsFailureBox) {
+    WindowDouble window(service().baseUrl());
+    login(window.service());
+    bool rendered = false;
+    {
+        const testing::RefusedThreads refused;
+        startPageRequest(window, sectionRequest("1"), page_answer_rows::kHomeSectionDetail,
+                         [&](const BackgroundTask&) { rendered = true; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return !window.boxes().texts().empty(); }));
+    EXPECT_FALSE(rendered);
+    ASSERT_EQ(window.boxes().texts().size(), 1u);
+    EXPECT_TRUE(window.boxes().texts().front().starts_with(std::string(kTaskNotStartedText)))
+        << window.boxes().texts().front();
+    EXPECT_EQ(window.fronts, std::vector<BrowserViewId>{BrowserViewId::Chromium1});
+    EXPECT_EQ(window.current, nullptr);
+    ASSERT_TRUE(window.service().HomeDetailJson.has_value());
+    EXPECT_EQ(answerText(*window.service().HomeDetailJson, "code"), "500");
 }
 
 TEST_F(CatalogueRequestTest, TheStartupChainCheckSendsEveryFailureToTheLoginForm) {

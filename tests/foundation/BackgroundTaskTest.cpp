@@ -16,11 +16,13 @@
 
 #include "flows/BackgroundTask.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace library {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::RefusedThreads;
 using testing::waitUntil;
 
 // A body that blocks the way a slow HTTP transfer does: until its task's cancellation wakes it.
@@ -254,6 +256,58 @@ TEST(BackgroundTask, TerminateAllDropsWhatWasStillToBeDelivered) {
     later->run();
     EXPECT_TRUE(waitUntil([&] { return completed; }));
     EXPECT_FALSE(later->isAbandoned());
+}
+
+TEST(BackgroundTask, ATaskWhoseThreadCannotStartCompletesWithAFailedAnswerAndIsNotWaitedFor) {
+    QObject owner;
+    const RefusedThreads refused;
+    for (const bool keepAtShutdown : {false, true}) {
+        SCOPED_TRACE(keepAtShutdown ? "kept at shutdown" : "cancelled at shutdown");
+        bool bodyRan = false;
+        std::optional<nlohmann::ordered_json> answer;
+        bool onMainThread = false;
+        auto task = BackgroundTask::create(
+            "bookReturn", [&](TaskContext&) { bodyRan = true; }, &owner);
+        task->setKeepAtShutdown(keepAtShutdown).onCompleted([&](const BackgroundTask& finished) {
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            answer = finished.answer();
+        });
+        EXPECT_NO_THROW(task->run());
+        // As for any task, the completion comes from the event loop, after run() has returned.
+        EXPECT_FALSE(answer.has_value());
+        task->terminate();
+        EXPECT_TRUE(task->isFinished());
+        EXPECT_THROW(task->run(), std::logic_error);
+
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_FALSE(bodyRan);
+        EXPECT_TRUE(onMainThread);
+        EXPECT_EQ(answer->at("code"), "500");
+        EXPECT_TRUE(
+            answer->at("msg").get<std::string>().starts_with(std::string(kTaskNotStartedText)))
+            << answer->dump();
+        // The task still exists, and shutdown neither waits for it nor reaches it: it is not
+        // registered.
+        BackgroundTask::terminateAll();
+        EXPECT_FALSE(task->isAbandoned());
+    }
+}
+
+TEST(BackgroundTask, AShutdownDropsTheCompletionOfATaskWhoseThreadCannotStart) {
+    QObject owner;
+    const RefusedThreads refused;
+    bool completed = false;
+    auto task = BackgroundTask::create(
+        "Update", [](TaskContext&) {}, &owner);
+    task->onCompleted([&](const BackgroundTask&) { completed = true; });
+    EXPECT_NO_THROW(task->run());
+    BackgroundTask::terminateAll();
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return reached; }));
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(task->isAbandoned());
 }
 
 TEST(BackgroundTask, RunsOnlyOnce) {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "reader/loans/BookDownloadTask.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace library::testing {
 namespace {
@@ -52,6 +54,23 @@ TEST_F(BookDownloadTask, EveryProgressTextArrivesOnTheMainThreadBeforeTheComplet
         EXPECT_EQ(seen.back(), "done") << round;
         EXPECT_EQ(seen[seen.size() - 2], whole) << round;
     }
+}
+
+// No thread for the download: it fails as one that got no reply, so the loading page gives way
+// to the download's failure box.
+TEST_F(BookDownloadTask, ADownloadWhoseThreadCannotStartFailsAsOneWithoutAReply) {
+    QObject owner;
+    std::optional<BookDownload> ended;
+    {
+        const RefusedThreads refused;
+        startBookDownload(
+            *service, "buku.pdf", &owner, [](const std::string&) {},
+            [&](BookDownload download) { ended = std::move(download); });
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    EXPECT_TRUE(ended->failed());
+    EXPECT_TRUE(ended->error.starts_with(std::string(kTaskNotStartedText))) << ended->error;
+    EXPECT_TRUE(ended->bytes.empty());
 }
 
 }  // namespace
