@@ -310,7 +310,8 @@ TEST_F(ImpatientMemberTest, AReturnOwedAtLogoutGoesOnlyUnderTheBorrowersLogin) {
 TEST_F(ImpatientMemberTest, ALogoutAgainstAHangingServiceShowsTheLoadingPageThenTheLoginPage) {
     ASSERT_TRUE(client().borrow(book(0)));
     ASSERT_FALSE(client().main().isBrowserPanelInFront());
-    setFaults({"*:latency:10000"});
+    // Every request waits past the settle's 3 s; the logout request 10 s in all.
+    setFaults({"*:latency:4000", "/api/wl/executeLogout:latency:6000"});
     client().dialogs.scriptConfirmation(true);
     const auto confirmed = std::chrono::steady_clock::now();
     client().send("logout");
