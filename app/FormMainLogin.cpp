@@ -41,6 +41,10 @@ void TFormMain::addLoginRows() {
         // A catalogue request still running belongs to the member who is leaving: released
         // here, its completion is superseded and renders nothing over the login page.
         CurrentRequestTask.reset();
+        // The returns and the logout request can take seconds: the member waits on the loading
+        // page, not on a reader whose tabs are closing.
+        ShowBrowserView(BrowserViewId::Chromium1);
+        browser(BrowserViewId::Chromium1).load(loadingPageUrl());
         // The open books go back first, page and notes included, while the token still holds.
         reader_->returnAllBooks([this] {
             // RequestLogout: the answer is not read.

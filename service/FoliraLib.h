@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -217,6 +218,10 @@ private:
     // introduction dialog.
     int homeRenderCount_ = 1;
 };
+
+// Connect, read and total limit of the logout request. Logout waits on it after the owed
+// requests' settle, and the login page follows whatever it answers.
+inline constexpr std::chrono::milliseconds kLogoutTimeLimit{4'000};
 
 // Failures of a book file name or a region id from an answer that would leave its folder.
 inline constexpr const char* kUnsafeBookFileText = "Nama file buku tidak sah: ";

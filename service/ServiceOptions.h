@@ -20,8 +20,8 @@ struct ServiceOptions {
     std::string caFile{build_settings::ServiceCaFile};
     // Folder that holds the data folder; empty means the member's application-data folder.
     std::string dataFolderParent;
-    // Time-outs that replace those of every request when set (tests shorten them); unset, each
-    // request keeps its own.
+    // Time-outs that replace the longer ones of every request when set (tests shorten them);
+    // unset, or longer than a request's own, the request keeps its own.
     struct Timeouts {
         std::optional<std::chrono::milliseconds> connect;
         std::optional<std::chrono::milliseconds> read;

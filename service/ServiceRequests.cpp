@@ -1,4 +1,5 @@
 // The service context's requests to the service's REST endpoints.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -58,9 +59,13 @@ void TFoliraLib::setCustomParams(http::Request& request, const UserIdentity& ide
 
 http::Result TFoliraLib::send(http::Request request) const {
     const ServiceOptions::Timeouts& timeouts = options_.timeouts;
-    request.connectTimeout = timeouts.connect.value_or(request.connectTimeout);
-    request.readTimeout = timeouts.read.value_or(request.readTimeout);
-    request.totalTimeout = timeouts.total.value_or(request.totalTimeout);
+    // An override only ever shortens: a request kept short on purpose stays short.
+    request.connectTimeout =
+        std::min(request.connectTimeout, timeouts.connect.value_or(request.connectTimeout));
+    request.readTimeout =
+        std::min(request.readTimeout, timeouts.read.value_or(request.readTimeout));
+    request.totalTimeout =
+        std::min(request.totalTimeout, timeouts.total.value_or(request.totalTimeout));
     return http::perform(request);
 }
 
@@ -319,6 +324,11 @@ Json TFoliraLib::Logoutrequest(const UserIdentity& identity) const {
     request.method = http::Request::Method::Post;
     request.contentType = kFormContentType;
     request.body = formUrlEncoded({{"id_user", identity.UserId}});
+    // The member is logged out here whatever the answer: a hanging service must not keep the
+    // login page away for long.
+    request.connectTimeout = kLogoutTimeLimit;
+    request.readTimeout = kLogoutTimeLimit;
+    request.totalTimeout = kLogoutTimeLimit;
     return answerOf(request, "");
 }
 

@@ -304,5 +304,41 @@ TEST_F(ImpatientMemberTest, AReturnOwedAtLogoutGoesOnlyUnderTheBorrowersLogin) {
     EXPECT_GE(aboutLoan, 4u);
 }
 
+// Logout while the service hangs, with a book open: the owed return gets its one attempt, the
+// logout request gives up within its own short time-out, and the member watches the loading page
+// in front the whole time, never the emptied reader.
+TEST_F(ImpatientMemberTest, ALogoutAgainstAHangingServiceShowsTheLoadingPageThenTheLoginPage) {
+    ASSERT_TRUE(client().borrow(book(0)));
+    ASSERT_FALSE(client().main().isBrowserPanelInFront());
+    // Every request waits past the settle's 3 s; the logout request 10 s in all.
+    setFaults({"*:latency:4000", "/api/wl/executeLogout:latency:6000"});
+    client().dialogs.scriptConfirmation(true);
+    const auto confirmed = std::chrono::steady_clock::now();
+    client().send("logout");
+    const auto loadingInFront = [&] {
+        return client().main().isBrowserPanelInFront() &&
+               client().main().frontView() == BrowserViewId::Chromium1 &&
+               client().url().ends_with("/loading.html");
+    };
+    ASSERT_TRUE(waitUntil(loadingInFront, kPatience));
+    const auto logoutSent = [&] {
+        const auto requests = wire_->requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+            return request.target() == "/api/wl/executeLogout";
+        });
+    };
+    ASSERT_TRUE(waitUntil(logoutSent, kPatience));
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loadingInFront());
+    ASSERT_TRUE(waitUntil([&] { return client().url().ends_with("/login.html"); }, kPatience));
+    const auto loggedOut = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client().main().isBrowserPanelInFront());
+    // The request's own limit is 4 s; the rest is room for a loaded machine, short of the 10 s
+    // the service keeps it waiting.
+    EXPECT_LT(loggedOut - sent, 8s);
+    // The settle's 3 s and the request's 4 s.
+    EXPECT_LT(loggedOut - confirmed, 10s);
+}
+
 }  // namespace
 }  // namespace library

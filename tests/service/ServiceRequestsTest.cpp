@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 
 #include "BuildSettings.h"
@@ -140,6 +141,23 @@ TEST_F(ServiceRequests, LogoutSendsTheUserIdOfTheSameLogin) {
     EXPECT_EQ(request.requestLine, "POST /api/wl/executeLogout HTTP/1.1");
     EXPECT_EQ(request.body, "id_user=u-41");
     EXPECT_EQ(serviceHeaders(request), expectedHeaders(Headers::All, who));
+}
+
+// A silent service holds the logout no longer than its own limit, even where the options
+// allow every request far longer.
+TEST_F(ServiceRequests, LogoutGivesUpOnASilentServiceWithinItsOwnLimit) {
+    ServiceOptions options;
+    options.baseUrl = server.baseUrl();
+    options.timeouts = {std::chrono::minutes(1), std::chrono::minutes(1), std::chrono::minutes(1)};
+    const auto patient = makeService(options);
+    server.reply({.stall = true});
+    const auto start = std::chrono::steady_clock::now();
+    const Json answer = patient->Logoutrequest();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(answerText(answer, "code"), "200");
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_GE(elapsed, kLogoutTimeLimit - std::chrono::milliseconds(100));
+    EXPECT_LT(elapsed, kLogoutTimeLimit + std::chrono::seconds(2));
 }
 
 TEST_F(ServiceRequests, VersionCheckSendsNoServiceHeader) {
