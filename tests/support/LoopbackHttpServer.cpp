@@ -216,9 +216,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     }
     changed_.notify_all();
     acceptor_.join();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
+    workers_.joinAll();
     ::close(listener_);
 }
 
@@ -259,6 +257,7 @@ void LoopbackHttpServer::acceptLoop() {
                 return;
             }
         }
+        workers_.reapFinished();
         pollfd waiting{listener_, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0) {
             continue;
@@ -273,7 +272,7 @@ void LoopbackHttpServer::acceptLoop() {
             return;
         }
         openSockets_.push_back(socket);
-        workers_.emplace_back([this, socket] { serve(socket); });
+        workers_.start([this, socket] { serve(socket); });
     }
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ConnectionThreads.h"
+
 namespace library::testing {
 
 // One request exactly as it arrived on the wire.
@@ -102,7 +104,7 @@ private:
     std::atomic<std::size_t> bodyBytesSent_ = 0;
     std::vector<RawRequest> requests_;
     std::vector<int> openSockets_;
-    std::vector<std::thread> workers_;
+    ConnectionThreads workers_;
     std::thread acceptor_;
 };
 

@@ -125,9 +125,7 @@ RecordingTcpProxy::RecordingTcpProxy(int upstreamPort) : upstreamPort_(upstreamP
 RecordingTcpProxy::~RecordingTcpProxy() {
     stopping_ = true;
     acceptor_.join();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
+    workers_.joinAll();
     ::close(listener_);
 }
 
@@ -152,6 +150,7 @@ std::vector<RawRequest> RecordingTcpProxy::requests() const {
 
 void RecordingTcpProxy::acceptLoop() {
     while (!stopping_) {
+        workers_.reapFinished();
         pollfd waiting{listener_, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0) {
             continue;
@@ -163,7 +162,7 @@ void RecordingTcpProxy::acceptLoop() {
         const std::lock_guard lock(mutex_);
         streams_.emplace_back();
         const std::size_t stream = streams_.size() - 1;
-        workers_.emplace_back([this, client, stream] { pump(client, stream); });
+        workers_.start([this, client, stream] { pump(client, stream); });
     }
 }
 

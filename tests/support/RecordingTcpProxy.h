@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ConnectionThreads.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace library::testing {
@@ -43,7 +44,7 @@ private:
     std::atomic<bool> stopping_ = false;
     mutable std::mutex mutex_;
     std::vector<std::string> streams_;
-    std::vector<std::thread> workers_;
+    ConnectionThreads workers_;
     std::thread acceptor_;
 };
 
