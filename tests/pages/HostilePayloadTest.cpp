@@ -329,17 +329,7 @@ TEST(HostilePayload, NothingInAnyPageCanRunLoadOrLeaveItsBlock) {
 }
 
 TEST(HostilePayload, TheDepartmentSwitchScriptIsOneStringLiteral) {
-    const Json menu =
-        filledWith({{"data_departemen",
-                     {{{"id_departemen", "1"},
-                       {"nama_departemen", "s"},
-                       {"total_kategori", 1},
-                       {"data_kategori",
-                        {{{"id_kategori", "s"},
-                          {"nama_kategori", "s"},
-                          {"data_sub_kategori",
-                           {{{"id_sub_kategori", "s"}, {"nama_sub_kategori", "s"}}}}}}}}}}},
-                   kHostileValue);
+    const Json menu = testing::HostileAnswers(kHostileValue).menu;
     const std::string script = departmentSwitchScript(menu, kHostileValue).value();
     constexpr std::string_view start = "$(\"#categoryContainer\").html(";
     ASSERT_TRUE(script.starts_with(start));
